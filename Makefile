@@ -1,0 +1,34 @@
+# Orvo: a screen reader for DOS.
+#   make test   installs what is missing, builds both targets, runs every test
+#   make dos    builds build/dos/ORVO.COM
+#   make run    builds ORVO.COM and runs it in DOSBox, showing what it speaks
+BUILD ?= build
+HOST := $(BUILD)/host
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all host dos test run deps freestanding clean
+
+all: host dos
+
+deps:
+	@sh tools/install_deps.sh
+
+host: deps
+	cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(HOST) -j $(JOBS)
+
+# Every resident source must compile as freestanding 16-bit code.
+freestanding: deps
+	@sh tools/check_freestanding.sh $(BUILD)/freestanding
+
+dos: deps
+	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
+
+test: host freestanding dos
+	cd $(HOST) && ctest --output-on-failure -j $(JOBS)
+
+run: dos
+	@sh e2e/run_demo.sh $(BUILD)/dos/ORVO.COM
+
+clean:
+	rm -rf $(BUILD)

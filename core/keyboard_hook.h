@@ -1,0 +1,11 @@
+// The keyboard interrupt and hot-key dispatch.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/key_tables.h"
+
+extern uint16_t keyboard_busy;
+extern uint16_t last_shift_state;
+
+uint16_t dispatch_hot_key(const HotKeyEntry* table, uint16_t scan_code, uint16_t shift_state);

@@ -1,0 +1,18 @@
+// The timer tick: review-mode entry and the background task.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+extern uint16_t tick_busy;
+extern uint16_t installation_done;
+extern uint16_t suspended;
+extern uint16_t in_review_mode;
+extern uint16_t review_request;
+extern uint16_t drive_busy;
+extern FarPtr indos_flag;
+extern void (*background_task)();
+extern uint16_t task_depth;
+
+enum : uint16_t { timer_stack_size = 512 };

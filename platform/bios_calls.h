@@ -1,0 +1,61 @@
+// The BIOS services, BIOS data and ports Orvo uses, built on the platform
+// seam. Rows and columns here are the BIOS's own, counted from 0.
+#pragma once
+
+#include "platform.h"
+
+enum : uint16_t {
+    bios_data_segment = 0x0040,
+    bios_shift_state_offset = 0x0017,
+    bios_tick_count_offset = 0x006C,
+    keyboard_data_port = 0x60,
+    port_b = 0x61,
+    interrupt_controller = 0x20,
+    end_of_interrupt = 0x20,
+};
+
+// Shift-state byte bits (0040:0017).
+enum : uint8_t {
+    shift_right = 0x01,
+    shift_left = 0x02,
+    shift_ctrl = 0x04,
+    shift_alt = 0x08,
+    shift_scroll_lock = 0x10,
+    shift_num_lock = 0x20,
+    shift_caps_lock = 0x40,
+    shift_insert = 0x80,
+};
+
+// A register frame for a call made by the program: AX given, DS and ES the
+// program's own segment, everything else 0.
+Regs regs_with_ax(uint16_t ax);
+
+uint8_t bios_shift_state();
+uint32_t bios_tick_count();
+
+// Video (int 10h), page 0.
+struct CursorPos {
+    uint8_t column, row;  // BIOS coordinates, from 0
+};
+CursorPos video_get_cursor();
+void video_set_cursor(CursorPos pos);
+uint8_t video_mode();     // AL of function 0Fh
+uint8_t video_columns();  // AH of function 0Fh
+uint16_t video_read_cell();                  // AL character, AH attribute at the cursor
+void video_write_cell(uint8_t ch, uint8_t attribute, uint16_t count);
+void video_teletype(uint8_t ch);
+void video_scroll_up(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                     uint8_t right);
+void video_clear_screen();  // scroll the whole 25 x 80 screen blank, cursor home
+
+// Keyboard (int 16h, through the vector).
+uint16_t keyboard_read();           // function 0
+bool keyboard_peek(uint16_t& key);  // function 1: false (zero flag set) when none
+
+// Calls to a saved BIOS entry, as the port driver makes them (never through
+// the vector table). Each returns AX as the service leaves it; printer status
+// also gives DX.
+uint16_t serial_call(FarPtr entry, uint8_t function, uint8_t data, uint16_t port);
+uint16_t printer_call(FarPtr entry, uint8_t function, uint8_t data, uint16_t printer, uint16_t* dx_out);
+
+void send_end_of_interrupt();

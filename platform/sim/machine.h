@@ -1,0 +1,126 @@
+// The simulated PC of the host build: memory, vectors, BIOS, DOS, ports and
+// an event queue, with what a user would observe recorded for tests.
+//
+// One Machine is current at a time (the platform operations act on it).
+// Programs (ORVO itself, the applications) run as coroutines: a program that
+// waits for a key when no event is queued is suspended, and the test goes on;
+// queue more events and call run() to resume it.
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sim {
+
+struct Tone {
+    uint32_t cycles;       // square-wave periods (bit 1 of port 61h set, then cleared)
+    uint32_t half_period;  // spin count between the writes of one period
+    uint32_t pause_after;  // spin count from the tone's end to the next tone or the end
+};
+
+enum class ProgramState { not_started, running, waiting_for_key, exited, resident };
+
+using Program = std::function<void()>;
+
+class Machine {
+public:
+    Machine();  // a fresh PC; also gives the resident program its initial data again
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    static Machine& current();
+
+    // --- programs --------------------------------------------------------
+    // Runs ORVO (program_main) with this command tail as a new DOS program.
+    // Returns when it stays resident, exits, or waits for a key with no event
+    // queued.
+    ProgramState start_orvo(const std::string& command_tail);
+    // Starts a host application as the foreground DOS program, likewise.
+    ProgramState start_application(Program app);
+    // Delivers queued events and resumes the waiting foreground program until
+    // it waits again with nothing queued (or ends). Also runs code outside
+    // any program when called with one (for unit tests of code that may wait
+    // for keys).
+    ProgramState run();
+    ProgramState run_in_program(Program body);
+    int exit_status() const;  // last program's 4Ch or 31h code
+
+    // --- events ----------------------------------------------------------
+    // A key named as xdotool names it: "a", "A", "ctrl+shift+s", "alt+KP_Add",
+    // "shift+Return", "KP_Begin", "Escape", "Right", "ctrl+apostrophe"...
+    // Queues the modifier presses, the key press and release (an E0 prefix for
+    // grey keys) and the modifier releases, each raising int 9.
+    void key(const std::string& name);
+    void keys(const std::vector<std::string>& names);  // each followed by one tick
+    void scan(uint8_t code);  // one raw byte at port 60h (no shift change)
+    void set_shift_state(uint8_t bits);  // 0040:0017, as the BIOS keeps it
+    void ticks(uint32_t count);          // clock interrupts
+    uint32_t polls_per_tick = 1000;      // tick-count reads that make one tick pass
+
+    // --- devices -----------------------------------------------------------
+    std::string serial_output(int port) const;   // bytes sent on COM1..4 (0..3)
+    std::string printer_output(int port) const;  // bytes printed on LPT1..4 (0..3)
+    void serial_input(int port, const std::string& bytes);  // to be received, in order
+    void serial_input_after(int port, uint32_t polls, uint8_t byte);  // arrives after n receive polls
+    uint32_t serial_receive_polls(int port) const;
+    uint8_t serial_line_control(int port) const;  // last initialisation byte, or 0
+    bool serial_initialised(int port) const;
+    void set_printer_marks(int port, uint8_t marks);  // DH of the next status call
+    const std::vector<Tone>& tones() const;
+    std::string console() const;  // what DOS programs wrote to standard output
+    void clear_output();          // forget ports, tones and console so far
+
+    // --- screen ------------------------------------------------------------
+    std::string screen_row(int row) const;  // 1-based, 80 characters
+    uint8_t attribute(int column, int row) const;  // 1-based
+    void put_text(int column, int row, const std::string& text, uint8_t attribute = 0x07);
+    uint8_t cursor_column() const;  // 1-based
+    uint8_t cursor_row() const;     // 1-based
+    void set_video_mode(uint8_t mode);  // 3 colour text (default), 7 mono text
+
+    // --- DOS -------------------------------------------------------------
+    void set_environment(const std::string& name, const std::string& value);
+    void set_sandbox(const std::string& directory);  // files live here
+    void set_indos(uint8_t value);
+    uint8_t indos() const;
+    uint16_t resident_paragraphs() const;  // DX of the last 31h, or 0
+    bool memory_freed(uint16_t psp) const;  // all blocks owned by psp were freed
+    uint16_t orvo_psp() const;  // PSP of the resident copy, or 0
+
+    // --- vectors -------------------------------------------------------------
+    FarPtr vector(uint8_t number) const;
+    void set_vector(uint8_t number, FarPtr target);
+    // Installs a host handler as another resident program would (on top of
+    // whatever the vector holds), chaining to the previous one.
+    void hook_vector(uint8_t number, std::function<void(Regs&)> before);
+
+    // Raw memory access for tests (linear addresses below 1 MiB).
+    uint8_t& byte_at(uint32_t linear);
+
+    struct Impl;
+    Impl& impl();
+
+private:
+    Impl* impl_;
+};
+
+// Applications that run under ORVO in the simulated PC.
+namespace apps {
+// A DOS-like prompt: prints "C>" through int 10h teletype, reads a line
+// through int 16h echoing each character through int 10h, and records each
+// line read; repeats until there are no more keys.
+Program prompt(std::vector<std::string>* lines_read);
+// A one-line editor on row 1 whose cursor moves with Left, Right, Home and
+// End; printable keys insert. The text starts as given.
+Program line_editor(const std::string& initial_text);
+// Reads keys through int 16h until none are left, recording each key word.
+Program key_reader(std::vector<uint16_t>* keys_read);
+}  // namespace apps
+
+}  // namespace sim

@@ -1,0 +1,4 @@
+// Host build: the resident program's mutable data is gathered in one section,
+// so that the simulated PC can give each program copy an image of its own.
+#pragma once
+#define RESIDENT __attribute__((section("orvo_resident")))

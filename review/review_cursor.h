@@ -1,0 +1,39 @@
+// The review cursor and cell access.
+#pragma once
+
+#include <stdint.h>
+
+struct ReviewCursor {
+    uint8_t column;
+    uint8_t row;
+};
+
+extern ReviewCursor review_cursor;
+extern uint8_t last_spoken_attribute;
+extern uint8_t direct_video;  // 1: read video memory in text modes (default)
+
+enum : uint8_t { screen_rows = 25 };
+
+// Reads the rectangle (1-based, inclusive) into out, two bytes a cell
+// (character, attribute), row by row. Refuses (returns false, reads nothing)
+// a rectangle off the screen or inverted, or one larger than out_size.
+bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t* out, uint16_t out_size);
+
+uint8_t read_cell_char();
+uint16_t read_cell();
+void capture_application_cursor();
+void place_hardware_cursor();  // hardware cursor onto the review cursor
+
+uint16_t cursor_right(uint16_t = 0);
+uint16_t cursor_left(uint16_t = 0);
+uint16_t cursor_down(uint16_t = 0);
+uint16_t cursor_up(uint16_t = 0);
+uint16_t cursor_line_start(uint16_t = 0);
+uint16_t cursor_line_end(uint16_t = 0);
+uint16_t cursor_window_home(uint16_t = 0);
+uint16_t cursor_window_end(uint16_t = 0);
+uint16_t cursor_to_application(uint16_t = 0);
+
+void speak_cell();
+uint16_t speak_char_unmuted(uint16_t word);
+uint16_t review_silence_key(uint16_t);

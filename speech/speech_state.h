@@ -1,0 +1,24 @@
+// The speech options and flags the whole system shares.
+#pragma once
+
+#include <stdint.h>
+
+extern uint16_t cell_speech_muted;
+extern uint16_t abort_text;
+extern uint16_t translate_chars;
+extern uint16_t punctuation_names;
+extern uint16_t name_spaces;
+extern uint16_t phonetic_mode;
+extern uint8_t letter_by_letter;
+extern uint16_t caps_marking;
+extern uint16_t caps_voice_on;
+extern uint16_t click_on_stop;
+extern uint16_t shift_silences;
+extern uint16_t key_echo;
+extern uint16_t screen_write_echo;
+extern uint8_t speak_high_characters;
+extern uint8_t announce_attribute_changes;
+extern uint8_t index_pacing;
+extern uint8_t pacing_active;
+extern uint16_t speech_rate;
+extern uint16_t reader_mode;
