@@ -1,0 +1,630 @@
+#!/usr/bin/env python3
+"""Runs DOS programs in DOSBox with COM1 wired to a local TCP listener.
+
+  dosbox_run.py run [--dir DIR | --copy FILE...] [--timeout S] COMMAND...
+        runs the DOS commands headless in DIR (or in a scratch directory
+        holding copies of the FILEs) as C:, prints what COM1 sent, escaped
+  dosbox_run.py ready DOSDIR        ORVO other 1 sends its ready message
+  dosbox_run.py platform DOSDIR     PCHECK.COM's checks of the platform
+  dosbox_run.py scenarios DOSDIR SCN...   scenario files played by keys
+  dosbox_run.py demo ORVO.COM [--window]  ORVO resident, COM1 shown live
+
+DOSDIR is the DOS build's output directory (ORVO.COM, PCHECK.COM). Every run
+is bounded in time and ends DOSBox, Xvfb and the listener, also on failure.
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+READY = b"0 Orvo and other synthesizer, ready.\r"
+
+
+# --- bytes as the scenario files write them -----------------------------------
+
+def escape_bytes(data):
+    out = []
+    for i, c in enumerate(data):
+        edge = i == 0 or i + 1 == len(data)
+        named = {0x0D: "\\r", 0x0A: "\\n", 0x1B: "\\e", 0x09: "\\t", 0x5C: "\\\\"}
+        if c in named:
+            out.append(named[c])
+        elif 0x20 < c < 0x7F or (c == 0x20 and not edge):
+            out.append(chr(c))
+        else:
+            out.append("\\x%02X" % c)
+    return "".join(out)
+
+
+def unescape_bytes(text):
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out += c.encode("latin-1")
+            i += 1
+            continue
+        if i + 1 >= len(text):
+            raise ValueError("a backslash ends the text")
+        e = text[i + 1]
+        simple = {"r": 0x0D, "n": 0x0A, "e": 0x1B, "t": 0x09, "\\": 0x5C}
+        if e in simple:
+            out.append(simple[e])
+            i += 2
+        elif e == "x" and re.fullmatch(r"[0-9A-Fa-f]{2}", text[i + 2:i + 4]):
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        else:
+            raise ValueError("unknown escape \\" + e)
+    return bytes(out)
+
+
+# --- COM1 listener -------------------------------------------------------------
+
+class Listener:
+    """Accepts DOSBox's null-modem connection and keeps every byte with the
+    time it arrived. Up (listening) before DOSBox starts."""
+
+    def __init__(self, echo=None):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(1)
+        self.port = self.sock.getsockname()[1]
+        self.data = bytearray()
+        self.last = 0.0
+        self.connected = threading.Event()
+        self.closed = threading.Event()
+        self.lock = threading.Lock()
+        self.echo = echo
+        self.stop = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        conn = None
+        try:
+            while not self.stop:
+                r, _, _ = select.select([self.sock], [], [], 0.2)
+                if r:
+                    conn, _ = self.sock.accept()
+                    break
+            if conn is None:
+                return
+            self.connected.set()
+            while not self.stop:
+                r, _, _ = select.select([conn], [], [], 0.2)
+                if not r:
+                    continue
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                with self.lock:
+                    self.data += chunk
+                    self.last = time.monotonic()
+                if self.echo:
+                    self.echo(chunk)
+        except OSError:
+            pass
+        finally:
+            if conn is not None:
+                conn.close()
+            self.closed.set()
+
+    def received(self):
+        with self.lock:
+            return bytes(self.data)
+
+    def wait_quiet(self, quiet, limit, least=0):
+        """Waits until at least `least` bytes came and then none for `quiet`
+        seconds (with least 0: nothing for `quiet` seconds either), or
+        `limit` seconds in all. Returns whether it became quiet."""
+        start = time.monotonic()
+        while time.monotonic() - start < limit:
+            with self.lock:
+                n, last = len(self.data), self.last
+            now = time.monotonic()
+            if n >= least and now - (last if n else start) >= quiet:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def close(self):
+        self.stop = True
+        self.thread.join(2)
+        self.sock.close()
+
+
+# --- processes -------------------------------------------------------------------
+
+class Session:
+    """DOSBox (and Xvfb when keys are typed) with everything it started
+    ended by close()."""
+
+    def __init__(self, directory, autoexec, keys=False, window=False, echo=None, log=None):
+        self.procs = []
+        self.listener = None
+        self.dir = directory
+        self.display = None
+        self.window = None
+        self.log = log or open(os.devnull, "w")
+        try:
+            self._start(autoexec, keys, window, echo)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, autoexec, keys, window, echo):
+        self.listener = Listener(echo)
+        conf = os.path.join(self.dir, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write(dosbox_conf(self.dir, self.listener.port, autoexec))
+        env = dict(os.environ)
+        env["SDL_AUDIODRIVER"] = "dummy"
+        if window:
+            pass
+        elif keys:
+            self.display = self._start_xvfb()
+            env["DISPLAY"] = self.display
+            env.pop("SDL_VIDEODRIVER", None)
+        else:
+            env["SDL_VIDEODRIVER"] = "dummy"
+            env.pop("DISPLAY", None)
+        self.env = env
+        self.dosbox = self._spawn(["dosbox", "-conf", conf], env)
+        if keys:
+            self.window = self._find_window()
+
+    def _spawn(self, argv, env):
+        p = subprocess.Popen(argv, env=env, stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
+                             start_new_session=True)
+        self.procs.append(p)
+        return p
+
+    def _start_xvfb(self):
+        r, w = os.pipe()
+        p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                             pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
+                             start_new_session=True)
+        self.procs.append(p)
+        os.close(w)
+        number = b""
+        end = time.monotonic() + 15
+        while time.monotonic() < end and not number.endswith(b"\n"):
+            ready, _, _ = select.select([r], [], [], 0.5)
+            if ready:
+                chunk = os.read(r, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(r)
+        if not number.strip().isdigit():
+            raise RuntimeError("Xvfb did not start")
+        return ":" + number.strip().decode()
+
+    def _xdotool(self, *args, check=True):
+        env = dict(self.env)
+        return subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True,
+                              timeout=30, check=check)
+
+    def _find_window(self):
+        end = time.monotonic() + 20
+        while time.monotonic() < end:
+            if self.dosbox.poll() is not None:
+                raise RuntimeError("DOSBox ended at start")
+            r = self._xdotool("search", "--name", "DOSBox", check=False)
+            ids = r.stdout.split()
+            if ids:
+                return ids[-1]
+            time.sleep(0.3)
+        raise RuntimeError("no DOSBox window")
+
+    def keys(self, names, delay_ms=100):
+        if names:
+            self._xdotool("windowfocus", self.window, check=False)
+            r = self._xdotool("key", "--delay", str(delay_ms), *names)
+            if "No such key" in r.stderr:
+                raise ValueError("unknown key name: " + r.stderr.strip())
+
+    def type(self, text, delay_ms=100):
+        if text:
+            self._xdotool("windowfocus", self.window, check=False)
+            self._xdotool("type", "--delay", str(delay_ms), text)
+
+    def wait_exit(self, limit):
+        try:
+            self.dosbox.wait(limit)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except OSError:
+                    pass
+        for p in reversed(self.procs):
+            try:
+                p.wait(3)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL)
+                except OSError:
+                    pass
+                p.wait(3)
+        self.procs = []
+        if self.listener:
+            self.listener.close()
+            self.listener = None
+
+
+def dosbox_conf(directory, port, autoexec):
+    lines = [
+        "[sdl]", "fullscreen=false", "output=surface", "autolock=false",
+        "[dosbox]", "machine=svga_s3", "memsize=16",
+        "[cpu]", "core=normal", "cputype=auto", "cycles=auto",
+        "[mixer]", "nosound=true",
+        "[speaker]", "pcspeaker=false",
+        "[serial]", "serial1=nullmodem server:127.0.0.1 port:%d transparent:1" % port,
+        "serial2=disabled", "serial3=disabled", "serial4=disabled",
+        "[autoexec]", "mount c \"%s\"" % directory, "c:",
+    ]
+    return "\n".join(lines + list(autoexec)) + "\n"
+
+
+def work_dir(programs):
+    d = tempfile.mkdtemp(prefix="orvo-dosbox-")
+    for p in programs:
+        shutil.copy(p, os.path.join(d, os.path.basename(p).upper()))
+    return d
+
+
+# --- runs ------------------------------------------------------------------------
+
+def run_commands(directory, commands, timeout=60):
+    """Runs DOS commands headless; returns COM1's bytes. DOSBox ends with the
+    last command (exit is appended)."""
+    s = Session(directory, list(commands) + ["exit"])
+    try:
+        if not s.wait_exit(timeout):
+            raise RuntimeError("DOSBox did not finish within %d s" % timeout)
+        s.listener.closed.wait(3)
+        return s.listener.received()
+    finally:
+        s.close()
+
+
+def check_ready(dosdir):
+    """ORVO other 1 sends exactly the ready message. ORVO stays resident, so
+    the run waits a while (PCHECK wait) before DOSBox exits."""
+    d = work_dir([os.path.join(dosdir, "ORVO.COM"), os.path.join(dosdir, "PCHECK.COM")])
+    try:
+        got = run_commands(d, ["ORVO other 1 > BANNER.TXT", "PCHECK wait 36"])
+        banner = open(os.path.join(d, "BANNER.TXT"), "rb").read() if os.path.exists(
+            os.path.join(d, "BANNER.TXT")) else b""
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    if got != READY:
+        print("FAIL: COM1 received %s, expected %s" % (escape_bytes(got), escape_bytes(READY)))
+        print("console: %s" % escape_bytes(banner))
+        return 1
+    print("PASS: COM1 received %s" % escape_bytes(got))
+    return 0
+
+
+PLATFORM_CHECKS = ["ticks", "video", "vector", "entry", "entry_nested", "entry_foreign_stack",
+                   "chain_dos_version", "chain_key_available", "hooked_key_service", "timer_hook",
+                   "run_on_stack", "spin_and_layout"]
+
+
+def check_platform(dosdir):
+    d = work_dir([os.path.join(dosdir, "PCHECK.COM")])
+    try:
+        run_commands(d, ["PCHECK one  two\tthree"])
+        path = os.path.join(d, "PCHECK.TXT")
+        report = open(path).read() if os.path.exists(path) else ""
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    print(report, end="")
+    lines = {l.split()[0]: l for l in report.splitlines() if l.strip()}
+    failed = []
+    if lines.get("arguments", "").strip() != "arguments [one] [two] [three]":
+        failed.append("arguments")
+    for name in PLATFORM_CHECKS:
+        if not lines.get(name, "").startswith(name + " ok"):
+            failed.append(name)
+    m = re.search(r"through_vector=(\w+) far_call=(\w+)", lines.get("chain_dos_version", ""))
+    if not m or m.group(1) != m.group(2) or int(m.group(2), 16) & 0xFF != 5:
+        failed.append("chain_dos_version value (DOSBox reports DOS 5)")
+    if "done" not in lines:
+        failed.append("done")
+    if failed:
+        print("FAIL: " + ", ".join(failed))
+        return 1
+    print("PASS: platform checks")
+    return 0
+
+
+def parse_scenario(path):
+    sc = {"orvo": None, "steps": [], "expect": {}}
+    for number, raw in enumerate(open(path, encoding="latin-1").read().splitlines(), 1):
+        line = raw.rstrip("\r")
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        word, _, rest = line.partition(" ")
+        if word in ("orvo", "keys"):
+            rest = re.split(r"\s#", rest, 1)[0]
+        if word == "orvo":
+            sc["orvo"] = rest.strip()
+        elif word == "keys":
+            sc["steps"].append(("keys", rest.split()))
+        elif word == "type":
+            sc["steps"].append(("type", rest.rstrip(" ")))
+        elif word == "expect":
+            port, _, data = rest.partition(" ")
+            sc["expect"][port] = sc["expect"].get(port, b"") + unescape_bytes(data.rstrip(" "))
+        else:
+            raise ValueError("%s:%d: unknown line %r" % (path, number, line))
+    if sc["orvo"] is None:
+        raise ValueError("%s: no orvo line" % path)
+    return sc
+
+
+STACK_NAMES = ["timer", "keyboard", "disk", "video", "keyboard_service", "idle", "critical_error", "command"]
+
+
+def stack_tables(dosdir):
+    """Offsets of ORVO's tables of private stack bottoms and tops."""
+    out = subprocess.run(["nm", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True).stdout
+    syms = {f[2]: f[0] for f in (l.split() for l in out.splitlines()) if len(f) == 3}
+    return syms["orvo_entry_stack_bottom"][-4:], syms["orvo_entry_stack_top"][-4:]
+
+
+def play_scenario(dosdir, sc, log, stacks=False):
+    """Types the ORVO command line at the prompt, waits for installation,
+    plays the keys, and returns COM1's bytes from the first key on (and,
+    with stacks, how deep the private stacks went)."""
+    d = work_dir([os.path.join(dosdir, "ORVO.COM"), os.path.join(dosdir, "PCHECK.COM")])
+    s = None
+    try:
+        s = Session(d, [], keys=True, log=log)
+        time.sleep(2.0)  # the shell's prompt; keys typed early wait in the BIOS buffer
+        s.type("ORVO " + sc["orvo"] if sc["orvo"] else "ORVO")
+        s.keys(["Return"])
+        if speaks_on_com1(sc):
+            s.listener.wait_quiet(quiet=1.5, limit=20, least=1)
+        else:
+            s.listener.wait_quiet(quiet=4.0, limit=20)
+        time.sleep(0.5)
+        mark = len(s.listener.received())
+        for kind, value in sc["steps"]:
+            if kind == "keys":
+                s.keys(value)
+            else:
+                s.type(value)
+            time.sleep(0.3)
+        time.sleep(1.0)
+        s.listener.wait_quiet(quiet=2.0, limit=20)
+        got = s.listener.received()
+        use = None
+        if stacks:
+            bottoms, tops = stack_tables(dosdir)
+            s.type("PCHECK stacks 9 %s %s" % (bottoms, tops))
+            s.keys(["Return"])
+            path = os.path.join(d, "STACKS.TXT")
+            end = time.monotonic() + 10
+            while time.monotonic() < end and not os.path.exists(path):
+                time.sleep(0.2)
+            time.sleep(0.5)
+            if os.path.exists(path):
+                f = open(path).read().split()[1:]
+                use = " ".join("%s=%s" % (n, v) for n, v in zip(STACK_NAMES, f))
+        return got[:mark], got[mark:], use
+    finally:
+        if s:
+            s.close()
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def speaks_on_com1(sc):
+    """Whether the ORVO command line puts the other definition on COM1, which
+    then announces itself there."""
+    return sc["orvo"].split()[:2] == ["other", "1"]
+
+
+def check_scenarios(dosdir, paths, stacks=False):
+    failures = 0
+    log = tempfile.TemporaryFile(mode="w+")
+    for path in paths:
+        name = os.path.basename(path)
+        try:
+            sc = parse_scenario(path)
+        except ValueError as e:
+            print("FAIL %s: %s" % (name, e))
+            failures += 1
+            continue
+        result = None
+        for attempt in range(2):  # a DOSBox or Xvfb start can fail once
+            try:
+                result = play_scenario(dosdir, sc, log, stacks)
+                if speaks_on_com1(sc) and READY not in result[0]:
+                    print("%s: attempt %d: no ready message from the start" % (name, attempt + 1))
+                    continue
+                break
+            except (RuntimeError, subprocess.SubprocessError) as e:
+                print("%s: attempt %d: %s" % (name, attempt + 1, e))
+            except ValueError as e:
+                print("%s: %s" % (name, e))
+                break
+        if result is None:
+            print("FAIL %s: DOSBox could not be driven" % name)
+            failures += 1
+            continue
+        install, after, use = result
+        if use:
+            print("%s: private stack use %s" % (name, use))
+        want = sc["expect"].get("COM1")
+        print("%s: installation sent %s" % (name, escape_bytes(install)))
+        print("SCENARIO COM1: %s" % escape_bytes(after))
+        if speaks_on_com1(sc) and READY not in install:
+            print("FAIL %s: ORVO did not start (no ready message before the keys)" % name)
+            failures += 1
+        elif want is not None and after != want:
+            print("FAIL %s: expected COM1 %s" % (name, escape_bytes(want)))
+            failures += 1
+        else:
+            print("PASS %s" % name)
+    return 1 if failures else 0
+
+
+class LineEcho:
+    """Shows a byte stream as it came, in lines escaped as the scenario files
+    write bytes: a line ends when the stream pauses (0.4 s), or at a CR once
+    it is long."""
+
+    def __init__(self):
+        self.pending = bytearray()
+        self.last = time.monotonic()
+        self.lock = threading.Lock()
+        self.done = False
+        threading.Thread(target=self._stale, daemon=True).start()
+
+    def feed(self, chunk):
+        with self.lock:
+            for c in chunk:
+                self.pending.append(c)
+                if c == 0x0D and len(self.pending) > 72:
+                    self._emit()
+            self.last = time.monotonic()
+
+    def _emit(self):
+        if self.pending:
+            sys.stdout.write("COM1: %s\n" % escape_bytes(bytes(self.pending)))
+            sys.stdout.flush()
+            self.pending = bytearray()
+
+    def _stale(self):
+        while True:
+            time.sleep(0.1)
+            with self.lock:
+                if self.pending and time.monotonic() - self.last > 0.4:
+                    self._emit()
+
+    def flush(self):
+        with self.lock:
+            self._emit()
+
+
+def demo(orvo, window):
+    """ORVO resident on COM1; the synthesizer stream printed as it comes. With
+    a display the DOSBox window is the user's; without one, a short scripted
+    session under Xvfb."""
+    echo = LineEcho()
+    show = echo.feed
+
+    d = work_dir([orvo])
+    s = None
+    try:
+        if window:
+            s = Session(d, ["ORVO other 1"], window=True, echo=show)
+            print("DOSBox is running ORVO on COM1; what it speaks appears here. Close the window to end.")
+            s.wait_exit(None)
+            return 0
+        print("No display: a scripted session under Xvfb.")
+        s = Session(d, [], keys=True, echo=show)
+        time.sleep(2.0)
+        script = [
+            ("type", "ORVO other 1", "start ORVO with the other synthesizer on COM1"),
+            ("keys", ["Return"], None),
+            ("wait", 3.0, None),
+            ("keys", ["alt+shift+Escape"], "alt+shift+Escape: restart the synthesizer"),
+            ("wait", 2.0, None),
+            ("keys", ["ctrl+shift+a"], "ctrl+shift+a: the colours at the cursor"),
+            ("wait", 2.0, None),
+            ("type", "ORVO quit", "ORVO quit: the second start ends the resident copy"),
+            ("keys", ["Return"], None),
+            ("wait", 3.0, None),
+        ]
+        for kind, value, say in script:
+            if say:
+                print("-- " + say)
+                sys.stdout.flush()
+            if kind == "type":
+                s.type(value)
+            elif kind == "keys":
+                s.keys(value)
+            else:
+                time.sleep(value)
+        echo.flush()
+        print("-- end of the demonstration")
+        return 0
+    finally:
+        if s:
+            s.close()
+        echo.flush()
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = ap.add_subparsers(dest="mode", required=True)
+    r = sub.add_parser("run")
+    r.add_argument("--dir", default=None, help="directory mounted as C: (default: a scratch one)")
+    r.add_argument("--copy", nargs="+", default=[], help="files copied into the scratch directory")
+    r.add_argument("--timeout", type=float, default=60)
+    r.add_argument("command", nargs="+")
+    for name in ("ready", "platform"):
+        sub.add_parser(name).add_argument("dosdir")
+    s = sub.add_parser("scenarios")
+    s.add_argument("dosdir")
+    s.add_argument("files", nargs="+")
+    s.add_argument("--stacks", action="store_true", help="also report the private stacks' deepest use")
+    dm = sub.add_parser("demo")
+    dm.add_argument("orvo")
+    dm.add_argument("--window", action="store_true")
+    a = ap.parse_args()
+
+    # Whatever happens, the children go too: a signal or the run's own
+    # deadline (shorter than any test timeout) unwinds through the cleanup.
+    def stop(*_):
+        raise SystemExit("dosbox_run.py: stopped (signal or deadline)")
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGALRM, stop)
+    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90,
+                "demo": 0 if a.mode == "demo" and a.window else 110}.get(a.mode)
+    if a.mode == "scenarios":
+        deadline = 30 + 75 * len(a.files)
+    if deadline:
+        signal.alarm(deadline)
+    if a.mode == "run":
+        d = a.dir or work_dir(a.copy)
+        try:
+            got = run_commands(d, a.command, a.timeout)
+        finally:
+            if not a.dir:
+                shutil.rmtree(d, ignore_errors=True)
+        print(escape_bytes(got))
+        return 0
+    if a.mode == "ready":
+        return check_ready(a.dosdir)
+    if a.mode == "platform":
+        return check_platform(a.dosdir)
+    if a.mode == "scenarios":
+        return check_scenarios(a.dosdir, a.files, a.stacks)
+    return demo(a.orvo, a.window)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

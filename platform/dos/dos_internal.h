@@ -1,0 +1,26 @@
+// The DOS build's start-up and entry code as its C++ side sees it.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+extern "C" {
+// Assembly (entry.S).
+void orvo_raise_interrupt(uint32_t number, Regs* r);
+void orvo_call_far(uint32_t target, Regs* r);
+void orvo_run_on_stack(uint32_t top, void (*fn)());
+extern const uint16_t orvo_entry_offsets[entry_count];
+extern const uint16_t orvo_entry_stack_bottom[entry_count];
+extern const uint16_t orvo_entry_stack_top[entry_count];
+extern uint8_t _end[];
+
+// C++ (startup.cpp), called by the start-up code and the entry stubs.
+int orvo_start();
+extern void (*const orvo_entry_handlers[entry_count])(Regs&);
+}
+
+// Deepest use so far of an entry's private stack, in bytes, found from the
+// fill pattern laid down at start.
+uint16_t dos_stack_use(EntryPoint entry);
+uint16_t dos_stack_size(EntryPoint entry);

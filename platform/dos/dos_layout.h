@@ -1,0 +1,28 @@
+// Sizes shared by the DOS start-up and entry code (assembly) and its C++ side.
+#pragma once
+
+// Private stacks of the interrupt entries, in bytes, each covering its
+// handlers' deepest use (measured with the fill pattern: e2e/dosbox_run.py
+// scenarios --stacks) with a margin. 32-bit code under -m16 takes more stack
+// than 16-bit code: one synthesizer restart from a hot key already goes 644
+// bytes deep, so the keyboard gets 2048 bytes. The timer handler runs its
+// background task on a stack of its own.
+#define DOS_TIMER_STACK 512
+#define DOS_KEYBOARD_STACK 2048
+#define DOS_DISK_STACK 256
+#define DOS_VIDEO_STACK 768
+#define DOS_KEYBOARD_SERVICE_STACK 1024
+#define DOS_IDLE_STACK 384
+#define DOS_CRITICAL_ERROR_STACK 384
+#define DOS_COMMAND_STACK 512
+#define DOS_ENTRY_COUNT 8
+
+// Room left below the stack pointer of a BIOS or DOS call in progress for
+// what the called code pushes there before it switches to its own stack.
+#define DOS_CALL_OUT_MARGIN 256
+
+// The smallest stack the start may run on, at the top of the segment.
+#define DOS_STARTUP_STACK 4096
+
+// Byte the private stacks are filled with before the first entry.
+#define DOS_STACK_FILL 0x5A

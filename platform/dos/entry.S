@@ -1,0 +1,349 @@
+// Real-mode entry and exit of ORVO.COM: the .COM start, the interrupt entry
+// stubs, software interrupts and far calls made with a register frame, and
+// stack switching. Everything here is 16-bit code; the C++ side is 32-bit
+// operand code under .code16gcc, so calls into it are calll and calls from it
+// return with retl.
+
+#include "platform/dos/dos_layout.h"
+
+        .code16
+
+// Offsets in struct Regs (platform/platform.h).
+#define R_ES 0
+#define R_DS 2
+#define R_EDI 4
+#define R_ESI 8
+#define R_EBP 12
+#define R_EBX 20
+#define R_EDX 24
+#define R_ECX 28
+#define R_EAX 32
+#define R_FLAGS 40
+// es, ds, the PUSHAD block and ip, cs, flags: the words an entry copies.
+#define FRAME_WORDS 21
+// Carry, parity, auxiliary, zero, sign, overflow.
+#define STATUS_FLAGS 0x08D5
+#define NOT_STATUS_FLAGS 0xF72A
+#define FRAME_SPACE 44
+
+// ---------------------------------------------------------------------------
+// Start. DOS enters a .COM at 100h with CS = DS = ES = SS = the PSP.
+        .section .startup, "ax"
+        .globl _start
+_start:
+        cld
+        movzwl  %sp, %esp
+        xorl    %ebp, %ebp
+        // DOS gives a .COM the largest free block, up to 64 KiB, and the
+        // stack at its top: refuse to start when data and the start-up stack
+        // would collide.
+        movl    $_end, %eax
+        addl    $DOS_STARTUP_STACK, %eax
+        movzwl  %sp, %edx
+        cmpl    %edx, %eax
+        jbe     1f
+        movw    $no_memory_text, %dx
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4C01, %ax
+        int     $0x21
+1:      movw    $__bss_start, %di
+        movw    $_end, %cx
+        subw    %di, %cx
+        xorb    %al, %al
+        rep stosb
+        calll   orvo_start
+        movb    $0x4C, %ah
+        int     $0x21
+
+no_memory_text:
+        .ascii  "Not enough memory.\r\n$"
+
+// ---------------------------------------------------------------------------
+// Interrupt entries. Each stub saves the registers as struct Regs lays them
+// out (PUSHAD, then DS and ES, below the interrupt's IP CS FLAGS), plus FS,
+// which the far-memory helpers change, and goes to the common part with its
+// number in SI.
+        .text
+        .macro  ENTRY_STUB name, number
+        .globl  \name
+\name:
+        pushal
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        movw    $\number, %si
+        jmp     entry_common
+        .endm
+
+        ENTRY_STUB orvo_entry_timer, 0
+        ENTRY_STUB orvo_entry_keyboard, 1
+        ENTRY_STUB orvo_entry_disk, 2
+        ENTRY_STUB orvo_entry_video, 3
+        ENTRY_STUB orvo_entry_keyboard_service, 4
+        ENTRY_STUB orvo_entry_idle, 5
+        ENTRY_STUB orvo_entry_critical_error, 6
+        ENTRY_STUB orvo_entry_command, 7
+
+// Which stack the handler runs on:
+// - the entry's own private stack when it is not in use;
+// - when it is (the same entry nested), the current stack if that is already
+//   the program's segment;
+// - otherwise, below the point where the program last called out of its own
+//   stack (a BIOS or DOS call that switched stacks and let an interrupt in):
+//   the private stack's top would overwrite the outer entry's frames.
+entry_common:
+        cli                             // also when reached by a far call
+        movw    %cs, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        cld
+        movw    %ss, %dx
+        movl    %esp, %ebx
+        cmpb    $0, orvo_entry_in_use(%si)
+        jne     1f
+        movw    %si, %di
+        shlw    $1, %di
+        movzwl  orvo_entry_stack_top(%di), %ecx
+        jmp     3f
+1:      cmpw    %ax, %dx
+        jne     2f
+        movzwl  %sp, %ecx
+        jmp     3f
+2:      movzwl  orvo_call_out_sp, %ecx
+        subw    $DOS_CALL_OUT_MARGIN, %cx
+3:      movw    %ax, %ss
+        movl    %ecx, %esp
+        // Layout on the handler's stack, from the top down:
+        //   old ESP, old SS, entry number, caller's call-out SP,
+        //   previous in-use byte, the frame copy.
+        pushl   %ebx
+        pushw   %dx
+        pushw   %si
+        pushw   orvo_call_out_sp
+        movzbw  orvo_entry_in_use(%si), %cx
+        pushw   %cx
+        movb    $1, orvo_entry_in_use(%si)
+        movw    $0, orvo_call_out_sp
+        subl    $FRAME_SPACE, %esp
+        movw    %dx, %ds
+        leaw    2(%bx), %si
+        movw    %sp, %di
+        movw    $FRAME_WORDS, %cx
+        rep movsw
+        movw    %ax, %ds
+        movw    FRAME_SPACE+4(%esp), %si
+        shlw    $2, %si
+        xorl    %ebp, %ebp
+        movzwl  %sp, %eax
+        pushl   %eax
+        calll   *orvo_entry_handlers(%si)
+        cli
+        cld
+        addl    $4, %esp
+        movw    FRAME_SPACE+4(%esp), %si
+        movb    FRAME_SPACE(%esp), %al
+        movb    %al, orvo_entry_in_use(%si)
+        movw    FRAME_SPACE+2(%esp), %ax
+        movw    %ax, orvo_call_out_sp
+        // The handler's results go back into the interrupted stack's frame.
+        movw    FRAME_SPACE+6(%esp), %es
+        movw    FRAME_SPACE+8(%esp), %di
+        addw    $2, %di
+        movw    %sp, %si
+        movw    $FRAME_WORDS, %cx
+        rep movsw
+        movw    FRAME_SPACE+6(%esp), %dx
+        movl    FRAME_SPACE+8(%esp), %eax
+        movw    %dx, %ss
+        movl    %eax, %esp
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popal
+        iret
+
+// ---------------------------------------------------------------------------
+// Loading a Regs frame into the registers and storing the results back.
+// On entry to LOAD_FRAME, EBP holds the frame's offset and the frame pointer
+// is also at the top of the stack; DS and ES are the program's.
+        .macro  LOAD_FRAME
+        movw    R_ES(%ebp), %es
+        movl    R_EDI(%ebp), %edi
+        movl    R_ESI(%ebp), %esi
+        movl    R_EBX(%ebp), %ebx
+        movl    R_EDX(%ebp), %edx
+        movl    R_ECX(%ebp), %ecx
+        movl    R_EAX(%ebp), %eax
+        movw    R_DS(%ebp), %ds         // EBP addresses through SS
+        movl    R_EBP(%ebp), %ebp
+        .endm
+
+// After the call: the frame pointer at the top of the stack; it is removed.
+        .macro  STORE_FRAME
+        pushfw
+        pushl   %ebp
+        pushw   %ds
+        movw    %cs, %bp
+        movw    %bp, %ds
+        movl    8(%esp), %ebp
+        popw    R_DS(%ebp)
+        popl    R_EBP(%ebp)
+        movl    %eax, R_EAX(%ebp)
+        // The status flags are the call's result; the others (interrupt,
+        // direction, trap) stay the frame's, so that an entry that chained
+        // returns to its caller in the caller's interrupt state.
+        popw    %ax
+        andw    $STATUS_FLAGS, %ax
+        andw    $NOT_STATUS_FLAGS, R_FLAGS(%ebp)
+        orw     %ax, R_FLAGS(%ebp)
+        addl    $4, %esp
+        movw    %es, R_ES(%ebp)
+        movl    %edi, R_EDI(%ebp)
+        movl    %esi, R_ESI(%ebp)
+        movl    %ebx, R_EBX(%ebp)
+        movl    %edx, R_EDX(%ebp)
+        movl    %ecx, R_ECX(%ebp)
+        movw    %ds, %ax
+        movw    %ax, %es
+        cld
+        .endm
+
+// void orvo_raise_interrupt(uint32_t number, Regs* r)
+// INT n through the vector table. The instruction is built on the stack, so
+// that nested calls (from interrupt handlers) each have their own.
+        .globl  orvo_raise_interrupt
+orvo_raise_interrupt:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movb    20(%esp), %al
+        subl    $4, %esp
+        movb    $0xCD, (%esp)           // int imm8
+        movb    %al, 1(%esp)
+        movb    $0xC3, 2(%esp)          // ret
+        movb    $0x90, 3(%esp)
+        movw    %sp, %ax
+        pushw   %ax
+        pushw   orvo_call_out_sp
+        movw    %sp, orvo_call_out_sp
+        movl    32(%esp), %ebp
+        pushl   %ebp
+        LOAD_FRAME
+        callw   *6(%esp)
+        STORE_FRAME
+        popw    orvo_call_out_sp
+        addl    $6, %esp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+// void orvo_call_far(uint32_t target, Regs* r)
+// Flags pushed and a far call: how a handler reaches the one it replaced.
+        .globl  orvo_call_far
+orvo_call_far:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   orvo_call_out_sp
+        movw    %sp, orvo_call_out_sp
+        movl    26(%esp), %ebp
+        pushl   %ebp
+        LOAD_FRAME
+        pushfw
+        lcallw  *28(%esp)
+        STORE_FRAME
+        popw    orvo_call_out_sp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+// void orvo_run_on_stack(uint32_t top, void (*fn)())
+// The caller's interrupt state holds on the new stack and again after.
+        .globl  orvo_run_on_stack
+orvo_run_on_stack:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movzwl  20(%esp), %eax
+        movl    24(%esp), %ecx
+        pushfw
+        popw    %dx
+        movl    %esp, %ebx
+        movw    %ss, %si
+        cli
+        movw    %ds, %di
+        movw    %di, %ss
+        movl    %eax, %esp
+        pushl   %ebx
+        pushw   %si
+        pushw   %dx
+        pushw   %dx
+        popfw
+        xorl    %ebp, %ebp
+        calll   *%ecx
+        popw    %dx
+        cli
+        popw    %si
+        popl    %ebx
+        movw    %si, %ss
+        movl    %ebx, %esp
+        pushw   %dx
+        popfw
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+// ---------------------------------------------------------------------------
+        .data
+        .globl  orvo_call_out_sp
+orvo_call_out_sp:
+        .word   0
+
+        .globl  orvo_entry_in_use
+orvo_entry_in_use:
+        .fill   DOS_ENTRY_COUNT, 1, 0
+        .balign 2
+
+// Offsets of the stubs, in EntryPoint order.
+        .globl  orvo_entry_offsets
+orvo_entry_offsets:
+        .word   orvo_entry_timer, orvo_entry_keyboard, orvo_entry_disk, orvo_entry_video
+        .word   orvo_entry_keyboard_service, orvo_entry_idle, orvo_entry_critical_error
+        .word   orvo_entry_command
+
+// Private stacks, in EntryPoint order: bottom, and top.
+        .globl  orvo_entry_stack_bottom
+orvo_entry_stack_bottom:
+        .word   timer_stack, keyboard_stack, disk_stack, video_stack
+        .word   keyboard_service_stack, idle_stack, critical_error_stack, command_stack
+        .globl  orvo_entry_stack_top
+orvo_entry_stack_top:
+        .word   timer_stack + DOS_TIMER_STACK, keyboard_stack + DOS_KEYBOARD_STACK
+        .word   disk_stack + DOS_DISK_STACK, video_stack + DOS_VIDEO_STACK
+        .word   keyboard_service_stack + DOS_KEYBOARD_SERVICE_STACK
+        .word   idle_stack + DOS_IDLE_STACK
+        .word   critical_error_stack + DOS_CRITICAL_ERROR_STACK
+        .word   command_stack + DOS_COMMAND_STACK
+
+        .section .bss.orvo_stacks, "aw", @nobits
+        .balign 4
+timer_stack:            .skip DOS_TIMER_STACK
+keyboard_stack:         .skip DOS_KEYBOARD_STACK
+disk_stack:             .skip DOS_DISK_STACK
+video_stack:            .skip DOS_VIDEO_STACK
+keyboard_service_stack: .skip DOS_KEYBOARD_SERVICE_STACK
+idle_stack:             .skip DOS_IDLE_STACK
+critical_error_stack:   .skip DOS_CRITICAL_ERROR_STACK
+command_stack:          .skip DOS_COMMAND_STACK
+
+        .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,91 @@
+// The platform seam in real mode. C++ code keeps DS = ES = SS = the program's
+// segment, so far memory goes through FS.
+#include "platform/dos/dos_internal.h"
+
+namespace {
+
+inline void load_fs(uint16_t segment) { asm volatile("movw %w0, %%fs" : : "r"(segment)); }
+
+inline uint16_t data_segment() {
+    uint16_t ds;
+    asm("movw %%ds, %w0" : "=r"(ds));
+    return ds;
+}
+
+}  // namespace
+
+uint8_t peek8(uint16_t segment, uint16_t offset) {
+    uint8_t value;
+    load_fs(segment);
+    asm volatile("movb %%fs:(%k1), %0" : "=q"(value) : "r"((uint32_t)offset) : "memory");
+    return value;
+}
+
+// A word or double word across the end of a segment would fault in real
+// mode; those are read a byte at a time.
+uint16_t peek16(uint16_t segment, uint16_t offset) {
+    if (offset == 0xFFFF) return (uint16_t)(peek8(segment, offset) | peek8(segment, 0) << 8);
+    uint16_t value;
+    load_fs(segment);
+    asm volatile("movw %%fs:(%k1), %0" : "=r"(value) : "r"((uint32_t)offset) : "memory");
+    return value;
+}
+
+uint32_t peek32(uint16_t segment, uint16_t offset) {
+    if (offset > 0xFFFC)
+        return (uint32_t)peek16(segment, offset) | (uint32_t)peek16(segment, (uint16_t)(offset + 2)) << 16;
+    uint32_t value;
+    load_fs(segment);
+    asm volatile("movl %%fs:(%k1), %0" : "=r"(value) : "r"((uint32_t)offset) : "memory");
+    return value;
+}
+
+void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+    load_fs(segment);
+    asm volatile("movb %0, %%fs:(%k1)" : : "q"(value), "r"((uint32_t)offset) : "memory");
+}
+
+void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+    if (offset == 0xFFFF) {
+        poke8(segment, offset, (uint8_t)value);
+        poke8(segment, 0, (uint8_t)(value >> 8));
+        return;
+    }
+    load_fs(segment);
+    asm volatile("movw %0, %%fs:(%k1)" : : "r"(value), "r"((uint32_t)offset) : "memory");
+}
+
+uint8_t port_in(uint16_t port) {
+    uint8_t value;
+    asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void port_out(uint16_t port, uint8_t value) { asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port)); }
+
+void disable_interrupts() { asm volatile("cli" : : : "memory"); }
+
+void enable_interrupts() { asm volatile("sti" : : : "memory"); }
+
+void raise_interrupt(uint8_t number, Regs& r) { orvo_raise_interrupt(number, &r); }
+
+void call_far(FarPtr target, Regs& r) {
+    orvo_call_far((uint32_t)target.segment << 16 | target.offset, &r);
+}
+
+FarPtr entry_address(EntryPoint entry) {
+    uint16_t cs;
+    asm("movw %%cs, %w0" : "=r"(cs));
+    return FarPtr{entry < entry_count ? orvo_entry_offsets[entry] : (uint16_t)0, cs};
+}
+
+FarPtr far_address(const void* object) { return FarPtr{(uint16_t)(uintptr_t)object, data_segment()}; }
+
+uint16_t program_data_end() { return (uint16_t)(uintptr_t)_end; }
+
+void run_on_stack(uint16_t stack_top, void (*fn)()) { orvo_run_on_stack(stack_top, fn); }
+
+void spin(uint32_t count) {
+    if (count == 0) return;
+    asm volatile("1: decl %0\n\tjnz 1b" : "+r"(count) : : "cc");
+}

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Prints how ORVO.COM fills its 64 KiB segment and fails when it does not fit:
+# code and data, zero-filled data (with the entry stacks), the review-mode
+# stack reserve kept resident above them, and the stack the start runs on at
+# the top of the segment.
+elf="$1"
+com="$2"
+sym() { nm "$elf" | awk -v s="$2" '$3 == s { print $1 }' | head -n1; }
+hex() { printf '%d' "0x$1"; }
+image=$(wc -c < "$com")
+bss_start=$(hex "$(sym "$elf" __bss_start)")
+end=$(hex "$(sym "$elf" _end)")
+layout=platform/dos/dos_layout.h
+def() { awk -v n="$1" '$1 == "#define" && $2 == n { print $3 }' "$layout"; }
+stacks=0
+for s in TIMER KEYBOARD DISK VIDEO KEYBOARD_SERVICE IDLE CRITICAL_ERROR COMMAND; do
+  stacks=$((stacks + $(def DOS_${s}_STACK)))
+done
+startup_stack=$(def DOS_STARTUP_STACK)
+reserve=$(awk '/stack_reserve_bytes *=/ { for (i = 1; i <= NF; i++) if ($i == "stack_reserve_bytes") { v = $(i + 2); gsub(/[^0-9]/, "", v); print v } }' core/installation.h)
+[ -n "$reserve" ] || reserve=1700
+paragraphs=$(( (end + reserve + 8) / 16 + 1 ))
+left=$(( 65536 - paragraphs * 16 - startup_stack ))
+echo "ORVO.COM: image $image bytes (code and data), zero-filled $((end - bss_start)) bytes" \
+  "(entry stacks $stacks), data end $(printf '%04Xh' "$end")"
+echo "ORVO.COM: resident $paragraphs paragraphs ($((paragraphs * 16)) bytes with the review stack reserve $reserve)"
+if [ "$left" -lt 0 ]; then
+  echo "ORVO.COM does not fit in its segment: $((-left)) bytes over (start-up stack $startup_stack)" >&2
+  exit 1
+fi
+echo "ORVO.COM: $left bytes left in the segment (after the start-up stack $startup_stack)"
