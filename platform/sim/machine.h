@@ -80,6 +80,9 @@ public:
     std::string screen_row(int row) const;  // 1-based, 80 characters
     uint8_t attribute(int column, int row) const;  // 1-based
     void put_text(int column, int row, const std::string& text, uint8_t attribute = 0x07);
+    // Writes text at the cursor as DOSBox's shell does: like teletype (CR, LF,
+    // BS, scrolling, the cursor follows) but never through the int 10h vector.
+    void write_direct(const std::string& text);
     uint8_t cursor_column() const;  // 1-based
     uint8_t cursor_row() const;     // 1-based
     void set_video_mode(uint8_t mode);  // 3 colour text (default), 7 mono text
@@ -112,9 +115,10 @@ private:
 
 // Applications that run under ORVO in the simulated PC.
 namespace apps {
-// A DOS-like prompt: prints "C>" through int 10h teletype, reads a line
-// through int 16h echoing each character through int 10h, and records each
-// line read; repeats until there are no more keys.
+// A DOS-like prompt, as DOSBox's shell behaves: writes "C:\>" and reads a
+// line through int 16h (Enter ends it, Backspace edits), echoing with
+// write_direct, never through the int 10h vector; records each line read and
+// repeats until there are no more keys.
 Program prompt(std::vector<std::string>* lines_read);
 // A one-line editor on row 1 whose cursor moves with Left, Right, Home and
 // End; printable keys insert. The text starts as given.

@@ -1,0 +1,318 @@
+// The simulated DOS: int 21h with the services the system uses, the memory
+// block chain, the PSP and InDOS kept in DOS's data segment, and files inside
+// a sandbox directory of the host.
+#include <dirent.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/sim/machine_internal.h"
+
+namespace sim {
+
+namespace {
+
+enum : uint16_t {
+    int20_offset = 0x0010,
+    int21_offset = 0x0020,
+    int24_offset = 0x0030,
+    int28_offset = 0x0040,
+};
+
+enum : uint16_t {
+    error_invalid_function = 1,
+    error_file_not_found = 2,
+    error_path_not_found = 3,
+    error_too_many_files = 4,
+    error_access_denied = 5,
+    error_invalid_handle = 6,
+    error_invalid_block = 9,
+};
+
+const int first_file_handle = 5;
+const int last_file_handle = 19;
+const size_t path_limit = 128;
+
+void succeed(Regs& r) { r.flags = (uint16_t)(r.flags & ~flag_carry); }
+
+void fail(Regs& r, uint16_t error) {
+    r.set_ax(error);
+    r.flags = (uint16_t)(r.flags | flag_carry);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+void Machine::Impl::install_dos() {
+    // One free block holds all memory; the shell takes its part first.
+    write8(first_memory_block, 0, 'Z');
+    write16(first_memory_block, 1, 0);
+    write16(first_memory_block, 3, (uint16_t)(memory_top - first_memory_block - 1));
+    write16(dos_data_segment, (uint16_t)(dos_lists_offset - 2), first_memory_block);
+    write8(dos_data_segment, dos_indos_offset, 0);
+
+    add_handler(FarPtr{int21_offset, dos_code_segment}, [this](Regs& r) { dos_services(r); });
+    add_handler(FarPtr{int20_offset, dos_code_segment}, [this](Regs&) {
+        if (running_process() < 0) return;
+        end_process(ProgramState::exited, 0, 0);
+    });
+    add_handler(FarPtr{int24_offset, dos_code_segment}, [](Regs& r) { r.set_ah_al(r.ah(), 3); });
+    add_handler(FarPtr{int28_offset, dos_code_segment}, [](Regs&) {});
+    set_vector(0x20, FarPtr{int20_offset, dos_code_segment});
+    set_vector(0x21, FarPtr{int21_offset, dos_code_segment});
+    set_vector(0x24, FarPtr{int24_offset, dos_code_segment});
+    set_vector(0x28, FarPtr{int28_offset, dos_code_segment});
+
+    environment.push_back({"COMSPEC", "C:\\COMMAND.COM"});
+    uint16_t env_segment = allocate(environment_paragraphs, 0xFFFF);
+    const char shell_env[] = "COMSPEC=C:\\COMMAND.COM\0";
+    for (size_t i = 0; i < sizeof shell_env; i++) write8(env_segment, (uint16_t)i, (uint8_t)shell_env[i]);
+    shell_psp = allocate(0x0100, 0xFFFF);
+    write16((uint16_t)(env_segment - 1), 1, shell_psp);
+    write16((uint16_t)(shell_psp - 1), 1, shell_psp);
+    write8(shell_psp, 0, 0xCD);
+    write8(shell_psp, 1, 0x20);
+    write16(shell_psp, 0x16, shell_psp);
+    write16(shell_psp, 0x2C, env_segment);
+    write8(shell_psp, 0x81, '\r');
+    set_current_psp(shell_psp);
+    dta = FarPtr{0x80, shell_psp};
+}
+
+std::string Machine::Impl::read_string(uint16_t segment, uint16_t offset, size_t limit) {
+    std::string s;
+    for (size_t i = 0; i < limit; i++) {
+        uint8_t c = read8(segment, (uint16_t)(offset + i));
+        if (c == 0) break;
+        s += (char)c;
+    }
+    return s;
+}
+
+bool Machine::Impl::sandbox_path(const std::string& dos_name, bool for_create, std::string& host_path) {
+    if (sandbox.empty() || dos_name.empty()) return false;
+    std::string name = dos_name;
+    if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 0; i <= name.size(); i++) {
+        char c = i < name.size() ? name[i] : '/';
+        if (c == '\\' || c == '/') {
+            if (part == "..") return false;  // nothing outside the sandbox
+            if (!part.empty() && part != ".") parts.push_back(part);
+            part.clear();
+        } else {
+            if (c < 0x20 || c == ':' || c == '*' || c == '?') return false;
+            part += c;
+        }
+    }
+    if (parts.empty()) return false;
+    // DOS names ignore case: each part is matched against what is there.
+    std::string path = sandbox;
+    for (size_t i = 0; i < parts.size(); i++) {
+        std::string found;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (lower(e->d_name) == lower(parts[i])) {
+                    found = e->d_name;
+                    break;
+                }
+            }
+            closedir(d);
+        } else {
+            return false;
+        }
+        bool last = i + 1 == parts.size();
+        if (found.empty()) {
+            if (!last || !for_create) {
+                if (!last) return false;
+                found = parts[i];
+            } else {
+                found = lower(parts[i]);
+            }
+        }
+        path += "/" + found;
+    }
+    host_path = path;
+    return true;
+}
+
+void Machine::Impl::dos_services(Regs& r) {
+    switch (r.ah()) {
+        case 0x02: {
+            char c = (char)r.dl();
+            console += c;
+            teletype((uint8_t)c);
+            r.set_ah_al(r.ah(), (uint8_t)c);
+            break;
+        }
+        case 0x09: {
+            for (uint32_t i = 0; i < 0x10000; i++) {
+                char c = (char)read8(r.ds, (uint16_t)(r.dx() + i));
+                if (c == '$') break;
+                console += c;
+                teletype((uint8_t)c);
+            }
+            r.set_ah_al(r.ah(), '$');
+            break;
+        }
+        case 0x0B: {
+            Regs k = {};
+            k.set_ax(0x0100);
+            k.flags = (uint16_t)(0x0002 | (interrupts ? flag_interrupt : 0));
+            raise_interrupt(0x16, k);
+            r.set_ah_al(r.ah(), k.zero() ? 0x00 : 0xFF);
+            break;
+        }
+        case 0x1A: dta = FarPtr{r.dx(), r.ds}; break;
+        case 0x25: set_vector(r.al(), FarPtr{r.dx(), r.ds}); break;
+        case 0x2F:
+            r.es = dta.segment;
+            r.set_bx(dta.offset);
+            break;
+        case 0x30: r.set_ax(0x0005); r.set_bx(0); r.set_cx(0); break;
+        case 0x31: end_process(ProgramState::resident, r.al(), r.dx());
+        case 0x33:
+            if (r.al() == 0x00) {
+                r.set_dh_dl(r.dh(), break_check);
+            } else if (r.al() == 0x01) {
+                break_check = r.dl() ? 1 : 0;
+            }
+            break;
+        case 0x34:
+            r.es = dos_data_segment;
+            r.set_bx(dos_indos_offset);
+            break;
+        case 0x35: {
+            FarPtr v = vector(r.al());
+            r.es = v.segment;
+            r.set_bx(v.offset);
+            break;
+        }
+        case 0x49:
+            if (free_block(r.es))
+                succeed(r);
+            else
+                fail(r, error_invalid_block);
+            break;
+        case 0x4C: end_process(ProgramState::exited, r.al(), 0);
+        case 0x50: set_current_psp(r.bx()); break;
+        case 0x51:
+        case 0x62: r.set_bx(current_psp()); break;
+        case 0x52:
+            r.es = dos_data_segment;
+            r.set_bx(dos_lists_offset);
+            break;
+        case 0x3C:
+        case 0x3D:
+        case 0x3E:
+        case 0x3F:
+        case 0x40:
+        case 0x41:
+        case 0x42: dos_file_services(r); break;
+        default: fail(r, error_invalid_function); break;
+    }
+}
+
+void Machine::Impl::dos_file_services(Regs& r) {
+    uint8_t function = r.ah();
+    if (function == 0x3C || function == 0x3D || function == 0x41) {
+        std::string name = read_string(r.ds, r.dx(), path_limit);
+        std::string path;
+        if (!sandbox_path(name, function == 0x3C, path)) return fail(r, error_path_not_found);
+        if (function == 0x41) {
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0) return fail(r, error_file_not_found);
+            if (!S_ISREG(st.st_mode) || unlink(path.c_str()) != 0) return fail(r, error_access_denied);
+            return succeed(r);
+        }
+        int handle = first_file_handle;
+        while (handle <= last_file_handle && files.count(handle)) handle++;
+        if (handle > last_file_handle) return fail(r, error_too_many_files);
+        struct stat st;
+        bool exists = stat(path.c_str(), &st) == 0;
+        if (exists && !S_ISREG(st.st_mode)) return fail(r, error_access_denied);
+        FILE* f = nullptr;
+        if (function == 0x3C) {
+            f = fopen(path.c_str(), "w+b");
+        } else {
+            if (!exists) return fail(r, error_file_not_found);
+            f = fopen(path.c_str(), (r.al() & 3) == 0 ? "rb" : "r+b");
+        }
+        if (!f) return fail(r, error_access_denied);
+        files[handle].file = f;
+        r.set_ax((uint16_t)handle);
+        return succeed(r);
+    }
+
+    int handle = r.bx();
+    if (function == 0x40 && (handle == 1 || handle == 2)) {
+        // Standard output goes to the screen as DOS writes it, past the
+        // int 10h vector.
+        for (uint16_t i = 0; i < r.cx(); i++) {
+            char c = (char)read8(r.ds, (uint16_t)(r.dx() + i));
+            console += c;
+            teletype((uint8_t)c);
+        }
+        r.set_ax(r.cx());
+        return succeed(r);
+    }
+    if (function == 0x3F && handle == 0) {
+        r.set_ax(0);
+        return succeed(r);
+    }
+    auto it = files.find(handle);
+    if (it == files.end()) return fail(r, error_invalid_handle);
+    FILE* f = it->second.file;
+    switch (function) {
+        case 0x3E:
+            fclose(f);
+            files.erase(it);
+            return succeed(r);
+        case 0x3F: {
+            std::vector<uint8_t> buffer(r.cx());
+            size_t got = buffer.empty() ? 0 : fread(buffer.data(), 1, buffer.size(), f);
+            for (size_t i = 0; i < got; i++) write8(r.ds, (uint16_t)(r.dx() + i), buffer[i]);
+            r.set_ax((uint16_t)got);
+            return succeed(r);
+        }
+        case 0x40: {
+            if (r.cx() == 0) {
+                // A write of nothing cuts the file at the position.
+                fflush(f);
+                if (ftruncate(fileno(f), ftell(f)) != 0) return fail(r, error_access_denied);
+                r.set_ax(0);
+                return succeed(r);
+            }
+            std::vector<uint8_t> buffer(r.cx());
+            for (size_t i = 0; i < buffer.size(); i++) buffer[i] = read8(r.ds, (uint16_t)(r.dx() + i));
+            fseek(f, 0, SEEK_CUR);  // between reads and writes
+            size_t put = fwrite(buffer.data(), 1, buffer.size(), f);
+            fflush(f);
+            if (put == 0) return fail(r, error_access_denied);
+            r.set_ax((uint16_t)put);
+            return succeed(r);
+        }
+        case 0x42: {
+            int32_t offset = (int32_t)((uint32_t)r.cx() << 16 | r.dx());
+            int whence = r.al() == 0 ? SEEK_SET : r.al() == 1 ? SEEK_CUR : r.al() == 2 ? SEEK_END : -1;
+            if (whence < 0) return fail(r, error_invalid_function);
+            if (fseek(f, offset, whence) != 0) return fail(r, error_invalid_function);
+            long at = ftell(f);
+            r.set_ax((uint16_t)at);
+            r.set_dx((uint16_t)((uint32_t)at >> 16));
+            return succeed(r);
+        }
+        default: return fail(r, error_invalid_function);
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,879 @@
+// The simulated PC: memory, program copies with their own resident data,
+// far-call dispatch to host handlers, programs as coroutines, the event
+// queue, and the platform seam acting on the current machine.
+#include "platform/sim/machine.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "platform/sim/keyboard.h"
+#include "platform/sim/machine_internal.h"
+
+extern "C" {
+extern uint8_t __start_orvo_resident[];
+extern uint8_t __stop_orvo_resident[];
+}
+
+// The section is only created when something is tagged; the simulated PC's
+// own anchor makes sure it always exists.
+RESIDENT uint8_t sim_section_anchor = 0;
+
+namespace sim {
+
+namespace {
+
+size_t section_size() { return (size_t)(__stop_orvo_resident - __start_orvo_resident); }
+
+// The resident data as the program image holds it, before anything ran.
+std::vector<uint8_t>& initial_image() {
+    static std::vector<uint8_t> image(__start_orvo_resident, __stop_orvo_resident);
+    return image;
+}
+// Taken during static initialisation, before any test changes the data.
+const bool initial_image_taken = (initial_image(), true);
+
+std::vector<Machine*>& machines() {
+    static std::vector<Machine*> list;
+    return list;
+}
+
+[[noreturn]] void fatal(const char* what) {
+    fprintf(stderr, "simulated PC: %s\n", what);
+    abort();
+}
+
+void (*const entry_handlers[entry_count])(Regs&) = {
+    timer_hook, keyboard_hook, drive_hook, screen_hook, keyboard_service_hook, idle_hook, critical_error_handler,
+    command_handler,
+};
+
+const size_t coroutine_stack_size = 2u << 20;
+
+void coroutine_start();
+
+}  // namespace
+
+// --- memory ---------------------------------------------------------------
+
+Machine::Impl::Impl() : memory(1u << 20, 0) {
+    (void)initial_image_taken;
+    Copy first;
+    copies.push_back(first);
+    active_copy = 0;
+    install_bios();
+    install_dos();
+}
+
+Machine::Impl::~Impl() {
+    for (Coroutine* co : coroutines) delete co;
+    for (auto& f : files)
+        if (f.second.file) fclose(f.second.file);
+}
+
+uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset) {
+    if (segment >= mapping_segment_base && (segment - mapping_segment_base) % mapping_segment_step == 0) {
+        int slot = (segment - mapping_segment_base) / mapping_segment_step;
+        if (slot < mapping_slots && mapped[slot]) return (uint8_t*)mapped[slot] + offset;
+    }
+    return at_linear((((uint32_t)segment << 4) + offset) & 0xFFFFF);
+}
+
+uint8_t* Machine::Impl::at_linear(uint32_t address) {
+    // A copy's resident data lies at its place in the copy's segment.
+    size_t size = section_size();
+    for (size_t k = copies.size(); k-- > 0;) {
+        uint32_t start = ((uint32_t)copies[k].segment << 4) + resident_data_base;
+        if (address >= start && address - start < size) {
+            if ((int)k == active_copy) return __start_orvo_resident + (address - start);
+            if (copies[k].image.size() != size) copies[k].image = initial_image();
+            return copies[k].image.data() + (address - start);
+        }
+    }
+    return &memory[address];
+}
+
+uint16_t Machine::Impl::read16(uint16_t segment, uint16_t offset) {
+    return (uint16_t)(read8(segment, offset) | read8(segment, (uint16_t)(offset + 1)) << 8);
+}
+
+void Machine::Impl::write16(uint16_t segment, uint16_t offset, uint16_t value) {
+    write8(segment, offset, (uint8_t)value);
+    write8(segment, (uint16_t)(offset + 1), (uint8_t)(value >> 8));
+}
+
+FarPtr Machine::Impl::map_host(const void* object) {
+    for (int i = 0; i < mapping_slots; i++)
+        if (mapped[i] == object) return FarPtr{0, (uint16_t)(mapping_segment_base + i * mapping_segment_step)};
+    int slot = next_mapping;
+    next_mapping = (next_mapping + 1) % mapping_slots;
+    mapped[slot] = object;
+    return FarPtr{0, (uint16_t)(mapping_segment_base + slot * mapping_segment_step)};
+}
+
+// --- resident data copies ---------------------------------------------------
+
+void Machine::Impl::activate(int copy) {
+    if (copy == active_copy) return;
+    size_t size = section_size();
+    Copy& out = copies[(size_t)active_copy];
+    out.image.assign(__start_orvo_resident, __stop_orvo_resident);
+    Copy& in = copies[(size_t)copy];
+    if (in.image.size() != size) in.image = initial_image();
+    memcpy(__start_orvo_resident, in.image.data(), size);
+    active_copy = copy;
+}
+
+int Machine::Impl::base_copy() const {
+    for (size_t k = copies.size(); k-- > 0;) {
+        int p = copies[k].process;
+        if (p >= 0 && processes[(size_t)p].state == ProgramState::resident) return (int)k;
+    }
+    return (int)copies.size() - 1;
+}
+
+int Machine::Impl::copy_of_segment(uint16_t segment) const {
+    // A newer copy in the same segment replaces one whose program ended.
+    for (size_t k = copies.size(); k-- > 0;)
+        if (copies[k].segment == segment) return (int)k;
+    return -1;
+}
+
+// --- dispatch ------------------------------------------------------------------
+
+FarPtr Machine::Impl::vector(uint8_t number) {
+    uint32_t at = (uint32_t)number * 4;
+    return FarPtr{(uint16_t)(memory[at] | memory[at + 1] << 8), (uint16_t)(memory[at + 2] | memory[at + 3] << 8)};
+}
+
+void Machine::Impl::set_vector(uint8_t number, FarPtr target) {
+    uint32_t at = (uint32_t)number * 4;
+    memory[at] = (uint8_t)target.offset;
+    memory[at + 1] = (uint8_t)(target.offset >> 8);
+    memory[at + 2] = (uint8_t)target.segment;
+    memory[at + 3] = (uint8_t)(target.segment >> 8);
+}
+
+void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) {
+    // The handler's frame holds the caller's flags as INT or PUSHF left
+    // them; its IRET restores the interrupt flag from there.
+    Regs frame = r;
+    frame.flags = (uint16_t)((r.flags & status_flags) | 0x0002 | (interrupts ? flag_interrupt : 0));
+    if (++dispatch_depth > 200) fatal("interrupt handlers nested too deep (a chain that loops?)");
+    int k = copy_of_segment(target.segment);
+    uint16_t e = (uint16_t)((target.offset - entry_offset_base) / entry_offset_step);
+    bool found = false;
+    if (k >= 0 && target.offset >= entry_offset_base && (target.offset - entry_offset_base) % entry_offset_step == 0 &&
+        e < entry_count) {
+        if (clear_interrupt_flag) interrupts = false;
+        int previous = active_copy;
+        activate(k);
+        entry_handlers[e](frame);
+        activate(previous);
+        found = true;
+    } else {
+        auto it = handlers.find((uint32_t)target.segment << 16 | target.offset);
+        if (it != handlers.end()) {
+            if (clear_interrupt_flag) interrupts = false;
+            Handler h = it->second;  // the table may change underneath
+            h(frame);
+            found = true;
+        }
+    }
+    dispatch_depth--;
+    if (!found) return;  // nothing there: as an IRET would
+    interrupts = (frame.flags & flag_interrupt) != 0;
+    uint16_t flags = (uint16_t)((r.flags & ~status_flags) | (frame.flags & status_flags));
+    r = frame;
+    r.flags = flags;
+}
+
+// --- coroutines ------------------------------------------------------------------
+
+namespace {
+
+Coroutine* starting = nullptr;
+
+void coroutine_start() {
+    Machine::Impl& m = Machine::current().impl();
+    Coroutine* co = starting;
+    co->body();
+    if (co->process >= 0) m.end_process(ProgramState::exited, 0, 0);
+    co->finished = true;
+    swapcontext(&co->context, &m.main_context);
+    fatal("a finished program was resumed");
+}
+
+}  // namespace
+
+void Machine::Impl::require_main(const char* what) const {
+    if (running) {
+        fprintf(stderr, "simulated PC: %s called from inside a program\n", what);
+        abort();
+    }
+}
+
+Coroutine* Machine::Impl::spawn(std::function<void()> body, int process, int copy) {
+    Coroutine* co = new Coroutine();
+    co->stack.resize(coroutine_stack_size);
+    co->body = std::move(body);
+    co->process = process;
+    co->active_copy = copy;
+    getcontext(&co->context);
+    co->context.uc_stack.ss_sp = co->stack.data();
+    co->context.uc_stack.ss_size = co->stack.size();
+    co->context.uc_link = nullptr;
+    makecontext(&co->context, coroutine_start, 0);
+    coroutines.push_back(co);
+    starting = co;
+    return co;
+}
+
+ProgramState Machine::Impl::resume(Coroutine* co) {
+    int main_copy = active_copy;
+    bool main_interrupts = interrupts;
+    int main_depth = dispatch_depth;
+    activate(co->active_copy);
+    interrupts = co->interrupts;
+    co->waiting = false;
+    running = co;
+    starting = co;
+    swapcontext(&main_context, &co->context);
+    running = nullptr;
+    co->active_copy = active_copy;
+    co->interrupts = interrupts;
+    dispatch_depth = main_depth;
+    interrupts = main_interrupts;
+    ProgramState state;
+    if (co->finished) {
+        state = co->process >= 0 ? processes[(size_t)co->process].state : ProgramState::exited;
+        coroutines.erase(std::find(coroutines.begin(), coroutines.end(), co));
+        delete co;  // main stack now: its own stack is no longer in use
+    } else {
+        state = ProgramState::waiting_for_key;
+    }
+    (void)main_copy;
+    activate(base_copy());
+    return state;
+}
+
+void Machine::Impl::wait_for_key() {
+    if (!running) fatal("a key was awaited with no key queued, outside any program (use run_in_program)");
+    Coroutine* co = running;
+    co->waiting = true;
+    int depth = dispatch_depth;
+    swapcontext(&co->context, &main_context);
+    dispatch_depth = depth;
+}
+
+void Machine::Impl::end_process(ProgramState state, int status, uint16_t keep_paragraphs) {
+    Coroutine* co = running;
+    if (!co || co->process < 0) fatal("a program end (31h or 4Ch) outside a program started by the test");
+    Process& p = processes[(size_t)co->process];
+    p.state = state;
+    p.status = status;
+    last_exit_status = status;
+    last_state = state;
+    if (state == ProgramState::resident) {
+        last_resident_paragraphs = keep_paragraphs;
+        shrink_block(p.psp, keep_paragraphs);
+    } else {
+        free_owned_by(p.psp);
+    }
+    set_current_psp(p.previous_psp);
+    co->finished = true;
+    swapcontext(&co->context, &main_context);
+    fatal("an ended program was resumed");
+}
+
+// --- memory blocks ------------------------------------------------------------------
+
+void Machine::Impl::merge_free_blocks() {
+    uint16_t block = first_memory_block;
+    while (read8(block, 0) == 'M') {
+        uint16_t next = (uint16_t)(block + read16(block, 3) + 1);
+        if (read16(block, 1) == 0 && read16(next, 1) == 0 && (read8(next, 0) == 'M' || read8(next, 0) == 'Z')) {
+            write8(block, 0, read8(next, 0));
+            write16(block, 3, (uint16_t)(read16(block, 3) + read16(next, 3) + 1));
+            continue;
+        }
+        block = next;
+    }
+}
+
+uint16_t Machine::Impl::allocate(uint16_t paragraphs, uint16_t owner) {
+    merge_free_blocks();
+    uint16_t block = first_memory_block;
+    for (;;) {
+        uint8_t kind = read8(block, 0);
+        uint16_t size = read16(block, 3);
+        if (read16(block, 1) == 0 && size >= paragraphs) {
+            if (size > paragraphs + 1) {
+                uint16_t rest = (uint16_t)(block + paragraphs + 1);
+                write8(rest, 0, kind);
+                write16(rest, 1, 0);
+                write16(rest, 3, (uint16_t)(size - paragraphs - 1));
+                write8(block, 0, 'M');
+                write16(block, 3, paragraphs);
+            }
+            write16(block, 1, owner);
+            for (int i = 8; i < 16; i++) write8(block, (uint16_t)i, 0);
+            return (uint16_t)(block + 1);
+        }
+        if (kind != 'M') fatal("out of memory for another program");
+        block = (uint16_t)(block + size + 1);
+    }
+}
+
+bool Machine::Impl::free_block(uint16_t segment) {
+    uint16_t block = first_memory_block;
+    for (;;) {
+        uint8_t kind = read8(block, 0);
+        if (kind != 'M' && kind != 'Z') return false;
+        if (block + 1 == segment) {
+            write16(block, 1, 0);
+            return true;
+        }
+        if (kind == 'Z') return false;
+        block = (uint16_t)(block + read16(block, 3) + 1);
+    }
+}
+
+void Machine::Impl::shrink_block(uint16_t segment, uint16_t paragraphs) {
+    uint16_t block = (uint16_t)(segment - 1);
+    uint16_t size = read16(block, 3);
+    if (paragraphs == 0 || paragraphs + 1 >= size) return;
+    uint16_t rest = (uint16_t)(block + paragraphs + 1);
+    write8(rest, 0, read8(block, 0));
+    write16(rest, 1, 0);
+    write16(rest, 3, (uint16_t)(size - paragraphs - 1));
+    write8(block, 0, 'M');
+    write16(block, 3, paragraphs);
+}
+
+void Machine::Impl::free_owned_by(uint16_t psp) {
+    uint16_t block = first_memory_block;
+    for (;;) {
+        uint8_t kind = read8(block, 0);
+        if (kind != 'M' && kind != 'Z') return;
+        if (read16(block, 1) == psp) write16(block, 1, 0);
+        if (kind == 'Z') return;
+        block = (uint16_t)(block + read16(block, 3) + 1);
+    }
+}
+
+uint16_t Machine::Impl::create_program(const std::string& tail, const std::string& name, int copy) {
+    uint16_t parent = current_psp();
+    // Environment: NAME=VALUE strings, an empty one, a count word and the
+    // program's path.
+    std::string env;
+    for (auto& v : environment) env += v.first + "=" + v.second + '\0';
+    env += '\0';
+    std::string path = "C:\\" + name;
+    env += std::string("\x01\x00", 2) + path + '\0';
+    uint16_t env_paragraphs = (uint16_t)std::max<size_t>(environment_paragraphs, (env.size() + 15) / 16);
+    uint16_t env_segment = allocate(env_paragraphs, 0xFFFF);
+    uint16_t psp = allocate(program_block_paragraphs, 0xFFFF);
+    write16((uint16_t)(env_segment - 1), 1, psp);
+    write16((uint16_t)(psp - 1), 1, psp);
+    std::string mcb_name = name.substr(0, name.find('.'));
+    for (size_t i = 0; i < 8 && i < mcb_name.size(); i++) {
+        write8((uint16_t)(env_segment - 1), (uint16_t)(8 + i), (uint8_t)mcb_name[i]);
+        write8((uint16_t)(psp - 1), (uint16_t)(8 + i), (uint8_t)mcb_name[i]);
+    }
+    for (size_t i = 0; i < env.size() && i < (size_t)env_paragraphs * 16; i++)
+        write8(env_segment, (uint16_t)i, (uint8_t)env[i]);
+    for (uint16_t i = 0; i < 0x100; i++) write8(psp, i, 0);
+    write8(psp, 0, 0xCD);  // int 20h
+    write8(psp, 1, 0x20);
+    write16(psp, 2, (uint16_t)(psp + program_block_paragraphs));
+    write16(psp, 0x16, parent);
+    write16(psp, 0x2C, env_segment);
+    // DOS passes the tail with its leading blank, at most 126 bytes and a CR.
+    std::string t = tail;
+    if (!t.empty() && t[0] != ' ' && t[0] != '\t') t = " " + t;
+    if (t.size() > 126) t.resize(126);
+    write8(psp, 0x80, (uint8_t)t.size());
+    for (size_t i = 0; i < t.size(); i++) write8(psp, (uint16_t)(0x81 + i), (uint8_t)t[i]);
+    write8(psp, (uint16_t)(0x81 + t.size()), '\r');
+
+    Process p;
+    p.psp = psp;
+    p.previous_psp = parent;
+    p.copy = copy;
+    p.state = ProgramState::running;
+    processes.push_back(p);
+    set_current_psp(psp);
+    dta = FarPtr{0x80, psp};
+    return psp;
+}
+
+// --- events --------------------------------------------------------------------------
+
+void Machine::Impl::deliver_byte(uint8_t byte) {
+    tone_broken = true;
+    port60 = byte;
+    Regs r = {};
+    r.flags = 0x0202;
+    raise_interrupt(9, r);
+}
+
+void Machine::Impl::deliver_tick() {
+    tone_broken = true;
+    Regs r = {};
+    r.flags = 0x0202;
+    raise_interrupt(8, r);
+}
+
+void Machine::Impl::deliver_unit() {
+    if (events.empty()) return;
+    delivery_depth++;
+    Event first = events.front();
+    events.pop_front();
+    if (first.kind == EventKind::tick) {
+        deliver_tick();
+    } else {
+        deliver_byte(first.byte);
+        // The rest of the same key, unless a handler underneath already took it.
+        while (!events.empty() && events.front().kind == EventKind::key_byte && events.front().group == first.group) {
+            Event next = events.front();
+            events.pop_front();
+            deliver_byte(next.byte);
+        }
+    }
+    delivery_depth--;
+}
+
+void Machine::Impl::tick_count_read() {
+    if (!interrupts || delivery_depth > 32) return;
+    uint32_t per_tick = owner ? owner->polls_per_tick : polls_per_tick;
+    if (++tick_reads < per_tick) return;
+    tick_reads = 0;
+    // One tick of time passes: whatever the queue holds before its next
+    // tick happens first; with no tick queued the clock ticks anyway.
+    for (;;) {
+        if (events.empty()) {
+            delivery_depth++;
+            deliver_tick();
+            delivery_depth--;
+            return;
+        }
+        bool tick = events.front().kind == EventKind::tick;
+        deliver_unit();
+        if (tick) return;
+    }
+}
+
+void Machine::Impl::keyboard_poll(bool interrupts_on) {
+    if (interrupts_on && delivery_depth <= 32 && !events.empty()) deliver_unit();
+}
+
+// --- Machine ---------------------------------------------------------------------------
+
+Machine::Machine() : impl_(nullptr) {
+    std::vector<uint8_t>& image = initial_image();
+    if (!image.empty()) memcpy(__start_orvo_resident, image.data(), image.size());
+    machines().push_back(this);
+    impl_ = new Impl();
+    impl_->owner = this;
+}
+
+Machine::~Machine() {
+    delete impl_;
+    auto& list = machines();
+    list.erase(std::find(list.begin(), list.end(), this));
+}
+
+Machine& Machine::current() {
+    if (machines().empty()) fatal("no sim::Machine exists");
+    return *machines().back();
+}
+
+Machine::Impl& Machine::impl() { return *impl_; }
+
+ProgramState Machine::start_orvo(const std::string& command_tail) {
+    Impl& m = *impl_;
+    m.require_main("start_orvo");
+    m.polls_per_tick = polls_per_tick;
+    // The first start uses the data as it is (a test may have set some up);
+    // every later one is a fresh load of the program.
+    int copy;
+    if (!m.copies[0].bound) {
+        copy = 0;
+    } else {
+        m.copies.push_back(Copy());
+        copy = (int)m.copies.size() - 1;
+        m.copies[(size_t)copy].image = initial_image();
+    }
+    uint16_t psp = m.create_program(command_tail, "ORVO.COM", copy);
+    int process = (int)m.processes.size() - 1;
+    m.copies[(size_t)copy].segment = psp;
+    m.copies[(size_t)copy].bound = true;
+    m.copies[(size_t)copy].process = process;
+    m.activate(copy);
+
+    // argv as the DOS start-up splits PSP:80h: blank-separated, bounded.
+    Process& p = m.processes[(size_t)process];
+    uint8_t length = m.read8(psp, 0x80);
+    if (length > 127) length = 127;
+    p.arguments.assign(5 + 2 * (size_t)length + 2, '\0');
+    strcpy(p.arguments.data(), "ORVO");
+    size_t out = 5;
+    p.argv.clear();
+    p.argv.push_back(p.arguments.data());
+    uint16_t i = 0;
+    while (i < length) {
+        char c = (char)m.read8(psp, (uint16_t)(0x81 + i));
+        if (c == '\r') break;
+        if (c == ' ' || c == '\t') {
+            i++;
+            continue;
+        }
+        if (p.argv.size() == 32) break;
+        size_t start = out;
+        while (i < length) {
+            c = (char)m.read8(psp, (uint16_t)(0x81 + i));
+            if (c == '\r' || c == ' ' || c == '\t') break;
+            p.arguments[out++] = c;
+            i++;
+        }
+        p.arguments[out++] = '\0';
+        p.argv.push_back(nullptr);
+        p.argv.back() = p.arguments.data() + start;
+        if (c == '\r') break;
+    }
+    p.argv.push_back(nullptr);
+
+    Impl* impl = impl_;
+    Coroutine* co = m.spawn(
+        [impl, process] {
+            Process& q = impl->processes[(size_t)process];
+            int status = program_main((int)q.argv.size() - 1, q.argv.data());
+            impl->end_process(ProgramState::exited, status & 0xFF, 0);
+        },
+        process, copy);
+    ProgramState state = m.resume(co);
+    m.last_state = state;
+    return state;
+}
+
+ProgramState Machine::start_application(Program app) {
+    Impl& m = *impl_;
+    m.require_main("start_application");
+    m.polls_per_tick = polls_per_tick;
+    m.create_program("", "APP.COM", -1);
+    int process = (int)m.processes.size() - 1;
+    Coroutine* co = m.spawn(std::move(app), process, m.base_copy());
+    ProgramState state = m.resume(co);
+    m.last_state = state;
+    return state;
+}
+
+ProgramState Machine::run() {
+    Impl& m = *impl_;
+    m.require_main("run");
+    m.polls_per_tick = polls_per_tick;
+    for (;;) {
+        if (m.coroutines.empty()) {
+            if (m.events.empty()) return m.last_state;
+            Impl* impl = impl_;
+            Coroutine* co = m.spawn(
+                [impl] {
+                    while (!impl->events.empty()) impl->deliver_unit();
+                },
+                -1, m.base_copy());
+            ProgramState state = m.resume(co);
+            if (state == ProgramState::waiting_for_key) return state;
+            continue;
+        }
+        Coroutine* top = m.coroutines.back();
+        int process = top->process;
+        ProgramState state = m.resume(top);
+        if (state == ProgramState::waiting_for_key) return state;
+        if (process >= 0) m.last_state = state;
+        if (m.events.empty()) return state;
+    }
+}
+
+ProgramState Machine::run_in_program(Program body) {
+    Impl& m = *impl_;
+    m.require_main("run_in_program");
+    m.polls_per_tick = polls_per_tick;
+    Coroutine* co = m.spawn(std::move(body), -1, m.base_copy());
+    return m.resume(co);
+}
+
+int Machine::exit_status() const { return impl_->last_exit_status; }
+
+void Machine::key(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    if (!translate_key_name(name, bytes)) {
+        // The test's expectations will show the missing key.
+        fprintf(stderr, "simulated PC: unknown key name \"%s\" (ignored)\n", name.c_str());
+        return;
+    }
+    uint32_t group = impl_->next_group++;
+    for (uint8_t b : bytes) impl_->events.push_back(Event{EventKind::key_byte, b, group});
+}
+
+void Machine::keys(const std::vector<std::string>& names) {
+    for (const std::string& n : names) {
+        key(n);
+        ticks(1);
+    }
+}
+
+void Machine::scan(uint8_t code) { impl_->events.push_back(Event{EventKind::key_byte, code, impl_->next_group++}); }
+
+void Machine::set_shift_state(uint8_t bits) { impl_->linear(0x417) = bits; }
+
+void Machine::ticks(uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) impl_->events.push_back(Event{EventKind::tick, 0, 0});
+}
+
+std::string Machine::serial_output(int port) const {
+    return port >= 0 && port < serial_ports ? impl_->serial[port].output : std::string();
+}
+
+std::string Machine::printer_output(int port) const {
+    return port >= 0 && port < printer_ports ? impl_->printer[port].output : std::string();
+}
+
+void Machine::serial_input(int port, const std::string& bytes) {
+    if (port < 0 || port >= serial_ports) return;
+    SerialPort& s = impl_->serial[port];
+    for (char c : bytes) s.input.push_back({(uint8_t)c, s.polls});
+}
+
+void Machine::serial_input_after(int port, uint32_t polls, uint8_t byte) {
+    if (port < 0 || port >= serial_ports) return;
+    SerialPort& s = impl_->serial[port];
+    s.input.push_back({byte, s.polls + polls});
+}
+
+uint32_t Machine::serial_receive_polls(int port) const {
+    return port >= 0 && port < serial_ports ? (uint32_t)impl_->serial[port].polls : 0;
+}
+
+uint8_t Machine::serial_line_control(int port) const {
+    return port >= 0 && port < serial_ports ? impl_->serial[port].line_control : 0;
+}
+
+bool Machine::serial_initialised(int port) const {
+    return port >= 0 && port < serial_ports && impl_->serial[port].initialised;
+}
+
+void Machine::set_printer_marks(int port, uint8_t marks) {
+    if (port < 0 || port >= printer_ports) return;
+    impl_->printer[port].marks = marks;
+    impl_->printer[port].marks_set = true;
+}
+
+const std::vector<Tone>& Machine::tones() const { return impl_->tones; }
+
+std::string Machine::console() const { return impl_->console; }
+
+void Machine::clear_output() {
+    for (SerialPort& s : impl_->serial) s.output.clear();
+    for (PrinterPort& p : impl_->printer) p.output.clear();
+    impl_->tones.clear();
+    impl_->tone_open = false;
+    impl_->console.clear();
+}
+
+std::string Machine::screen_row(int row) const {
+    std::string s;
+    if (row < 1 || row > 25) return s;
+    for (int c = 0; c < 80; c++) s += (char)impl_->cell(c, row - 1, 0);
+    return s;
+}
+
+uint8_t Machine::attribute(int column, int row) const {
+    if (column < 1 || column > 80 || row < 1 || row > 25) return 0;
+    return impl_->cell(column - 1, row - 1, 1);
+}
+
+void Machine::put_text(int column, int row, const std::string& text, uint8_t attribute) {
+    if (row < 1 || row > 25) return;
+    for (size_t i = 0; i < text.size(); i++) {
+        int c = column - 1 + (int)i;
+        if (c < 0 || c >= 80) continue;
+        impl_->cell(c, row - 1, 0) = (uint8_t)text[i];
+        impl_->cell(c, row - 1, 1) = attribute;
+    }
+}
+
+void Machine::write_direct(const std::string& text) {
+    for (char c : text) {
+        if (c == 7) continue;
+        impl_->teletype((uint8_t)c);
+    }
+}
+
+uint8_t Machine::cursor_column() const { return (uint8_t)(impl_->cursor_column() + 1); }
+uint8_t Machine::cursor_row() const { return (uint8_t)(impl_->cursor_row() + 1); }
+
+void Machine::set_video_mode(uint8_t mode) {
+    impl_->linear(0x449) = mode;
+    impl_->linear(0x463) = mode == 7 ? 0xB4 : 0xD4;
+    impl_->scroll_up(0, 0x07, 0, 0, 24, 79);
+    impl_->set_cursor(0, 0);
+}
+
+void Machine::set_environment(const std::string& name, const std::string& value) {
+    for (auto& v : impl_->environment) {
+        if (v.first == name) {
+            v.second = value;
+            return;
+        }
+    }
+    impl_->environment.push_back({name, value});
+}
+
+void Machine::set_sandbox(const std::string& directory) { impl_->sandbox = directory; }
+
+void Machine::set_indos(uint8_t value) { impl_->write8(dos_data_segment, dos_indos_offset, value); }
+uint8_t Machine::indos() const { return impl_->read8(dos_data_segment, dos_indos_offset); }
+
+uint16_t Machine::resident_paragraphs() const { return impl_->last_resident_paragraphs; }
+
+bool Machine::memory_freed(uint16_t psp) const {
+    Impl& m = *impl_;
+    uint16_t block = first_memory_block;
+    for (;;) {
+        uint8_t kind = m.read8(block, 0);
+        if (kind != 'M' && kind != 'Z') return true;
+        if (m.read16(block, 1) == psp) return false;
+        if (kind == 'Z') return true;
+        block = (uint16_t)(block + m.read16(block, 3) + 1);
+    }
+}
+
+uint16_t Machine::orvo_psp() const {
+    Impl& m = *impl_;
+    for (size_t k = m.copies.size(); k-- > 0;) {
+        int p = m.copies[k].process;
+        if (p >= 0 && m.processes[(size_t)p].state == ProgramState::resident) return m.processes[(size_t)p].psp;
+    }
+    return 0;
+}
+
+FarPtr Machine::vector(uint8_t number) const { return impl_->vector(number); }
+void Machine::set_vector(uint8_t number, FarPtr target) { impl_->set_vector(number, target); }
+
+void Machine::hook_vector(uint8_t number, std::function<void(Regs&)> before) {
+    Impl& m = *impl_;
+    FarPtr at{0, (uint16_t)(hook_segment_base + m.hooks++)};
+    FarPtr previous = m.vector(number);
+    m.add_handler(at, [before, previous](Regs& r) {
+        before(r);
+        call_far(previous, r);
+    });
+    m.set_vector(number, at);
+}
+
+uint8_t& Machine::byte_at(uint32_t linear) { return *impl_->at_linear(linear & 0xFFFFF); }
+
+}  // namespace sim
+
+// --- the platform seam on the current machine ------------------------------------------
+
+using sim::Machine;
+
+namespace {
+
+Machine::Impl& pc() { return Machine::current().impl(); }
+
+bool is_tick_count(uint16_t segment, uint16_t offset, int size) {
+    uint32_t at = ((uint32_t)segment << 4) + offset;
+    return at + (uint32_t)size > 0x46C && at < 0x470;
+}
+
+}  // namespace
+
+uint8_t peek8(uint16_t segment, uint16_t offset) {
+    Machine::Impl& m = pc();
+    if (is_tick_count(segment, offset, 1)) m.tick_count_read();
+    return m.read8(segment, offset);
+}
+
+uint16_t peek16(uint16_t segment, uint16_t offset) {
+    Machine::Impl& m = pc();
+    if (is_tick_count(segment, offset, 2)) m.tick_count_read();
+    return m.read16(segment, offset);
+}
+
+uint32_t peek32(uint16_t segment, uint16_t offset) {
+    Machine::Impl& m = pc();
+    if (is_tick_count(segment, offset, 4)) m.tick_count_read();
+    return (uint32_t)m.read16(segment, offset) | (uint32_t)m.read16(segment, (uint16_t)(offset + 2)) << 16;
+}
+
+void poke8(uint16_t segment, uint16_t offset, uint8_t value) { pc().write8(segment, offset, value); }
+void poke16(uint16_t segment, uint16_t offset, uint16_t value) { pc().write16(segment, offset, value); }
+
+uint8_t port_in(uint16_t port) {
+    Machine::Impl& m = pc();
+    switch (port) {
+        case 0x60: return m.port60;
+        case 0x61:
+            m.tone_broken = true;
+            return m.port61;
+        default: return 0xFF;
+    }
+}
+
+void port_out(uint16_t port, uint8_t value) {
+    Machine::Impl& m = pc();
+    switch (port) {
+        case 0x20:
+            if (value == 0x20) m.end_of_interrupts++;
+            break;
+        case 0x61: m.speaker_write(value); break;
+        default: break;
+    }
+}
+
+// Code that runs between two periods (reading port B, switching
+// interrupts) ends a tone: the next period starts another.
+void disable_interrupts() {
+    pc().interrupts = false;
+    pc().tone_broken = true;
+}
+void enable_interrupts() {
+    pc().interrupts = true;
+    pc().tone_broken = true;
+}
+
+void raise_interrupt(uint8_t number, Regs& r) {
+    Machine::Impl& m = pc();
+    m.dispatch(m.vector(number), r, true);
+}
+
+void call_far(FarPtr target, Regs& r) { pc().dispatch(target, r, false); }
+
+FarPtr entry_address(EntryPoint entry) {
+    Machine::Impl& m = pc();
+    return FarPtr{(uint16_t)(sim::entry_offset_base + sim::entry_offset_step * (unsigned)entry),
+                  m.copies[(size_t)m.active_copy].segment};
+}
+
+FarPtr far_address(const void* object) {
+    Machine::Impl& m = pc();
+    const uint8_t* p = (const uint8_t*)object;
+    if (p >= __start_orvo_resident && p < __stop_orvo_resident)
+        return FarPtr{(uint16_t)(sim::resident_data_base + (p - __start_orvo_resident)),
+                      m.copies[(size_t)m.active_copy].segment};
+    return m.map_host(object);
+}
+
+uint16_t program_data_end() {
+    size_t end = sim::resident_data_base + (size_t)(__stop_orvo_resident - __start_orvo_resident);
+    return (uint16_t)((end + 15) & ~(size_t)15);
+}
+
+void run_on_stack(uint16_t, void (*fn)()) { fn(); }
+
+void spin(uint32_t count) { pc().spin(count); }
