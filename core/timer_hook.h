@@ -6,6 +6,9 @@
 #include "platform/platform.h"
 
 extern uint16_t tick_busy;
+// Held while the reader is off (reader mode 0); the tick honours it as it
+// honours tick_busy. Defined with the reader-mode keys.
+extern uint16_t reader_lock;
 extern uint16_t installation_done;
 extern uint16_t suspended;
 extern uint16_t in_review_mode;

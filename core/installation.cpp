@@ -1,0 +1,252 @@
+#include "core/installation.h"
+
+#include <stdarg.h>
+
+#include "core/resident_control.h"
+#include "core/review_mode.h"
+#include "core/text.h"
+#include "core/timer_hook.h"
+#include "files/line_input.h"
+#include "platform/bios_calls.h"
+#include "platform/dos_calls.h"
+#include "speech/beeper.h"
+#include "speech/port_driver.h"
+#include "speech/speech_state.h"
+#include "speech/synth_definition.h"
+
+const BaudEntry baud_table[] = {
+    {"150", 1}, {"300", 2}, {"600", 3}, {"1200", 4}, {"2400", 5}, {"4800", 6}, {"9600", 7}, {nullptr, 0},
+};
+
+RESIDENT uint16_t stack_reserve = stack_reserve_bytes;
+RESIDENT uint16_t version_major = version_major_default;
+RESIDENT uint16_t version_minor = version_minor_default;
+RESIDENT FarPtr saved_vectors[saved_vector_count] = {};
+
+namespace {
+
+// Exit status of a start that does not stay resident: the command line or
+// the machine did not allow it.
+enum : uint8_t { exit_refused = 1 };
+
+enum : uint16_t { print_buffer_size = 256, max_resident_paragraphs = 0x1000 };
+
+struct CodeEntry {
+    char first;
+    uint8_t code;
+};
+
+const CodeEntry parity_codes[] = {{'o', 1}, {'n', 2}, {'e', 3}, {0, 0}};
+const CodeEntry word_length_codes[] = {{'7', 2}, {'8', 3}, {0, 0}};
+const CodeEntry stop_bit_codes[] = {{'1', 0}, {'2', 1}, {0, 0}};
+
+const uint8_t saved_numbers[saved_vector_count] = {0x08, 0x09, 0x14, 0x17, 0x13, 0x10, 0x16, 0x28};
+
+struct Hook {
+    uint8_t number;
+    EntryPoint entry;
+};
+const Hook hooks[] = {
+    {0x08, entry_timer},  {0x09, entry_keyboard},         {0x13, entry_disk},
+    {0x10, entry_video},  {0x16, entry_keyboard_service}, {0x28, entry_idle},
+};
+
+void print_format(const char* format, ...) {
+    char text[print_buffer_size];
+    va_list args;
+    va_start(args, format);
+    format_text_v(text, sizeof text, format, args);
+    va_end(args);
+    dos_print(text);
+}
+
+// Argument n of the command line (1 the first after the program), or null.
+const char* argument(int argc, char** argv, int n) { return n < argc ? argv[n] : nullptr; }
+
+// Frees the command vector claimed for this copy and ends the start.
+[[noreturn]] void end_without_residency() {
+    if (command_vector != 0) {
+        dos_set_vector((uint8_t)command_vector, FarPtr{0, 0});
+        command_vector = 0;
+    }
+    dos_exit(exit_refused);
+}
+
+// Code of the first character of an argument, or -1 (message printed) when
+// the table has none for it.
+int character_code(const char* text, const CodeEntry* table, const char* what, const char* accepted) {
+    for (const CodeEntry* e = table; e->first; e++) {
+        if (text[0] == e->first) return e->code;
+    }
+    print_format("\nInvalid %s %s.  Use %s.\n", what, text, accepted);
+    return -1;
+}
+
+// Port number 1 to 9 as written, or 0 for anything else.
+uint16_t port_number(const char* text) {
+    if (text[0] >= '1' && text[0] <= '9' && text[1] == '\0') return (uint16_t)(text[0] - '0');
+    return 0;
+}
+
+uint16_t resident_paragraphs(uint32_t data_end) { return (uint16_t)((data_end + stack_reserve + 8) / 16 + 1); }
+
+// A copy resident without a command vector (none was free when it
+// installed) still owns the keyboard vector, which tells us it is there.
+bool copy_behind_keyboard_vector() {
+    FarPtr keyboard = dos_get_vector(0x09);
+    FarPtr signature = far_address(resident_signature);
+    uint16_t segment = (uint16_t)(keyboard.segment + (signature.segment - entry_address(entry_keyboard).segment));
+    if (keyboard.segment == entry_address(entry_keyboard).segment) return false;
+    for (uint16_t i = 0; resident_signature[i]; i++) {
+        if (peek8(segment, (uint16_t)(signature.offset + i)) != (uint8_t)resident_signature[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int start_program(int argc, char** argv) {
+    current_synth = synth_other;
+    video_clear_screen();
+    measure_system_speed();
+
+    char directory[path_prefix_size];
+    int length = dos_get_environment("ORVOPATH", directory, sizeof directory);
+    if (length == -2) {
+        print_format("\nORVOPATH is longer than %d characters.  ORVO IS NOT NOW RUNNING!\n", path_prefix_size - 1);
+        end_without_residency();
+    }
+    if (length >= 0) copy_text(path_prefix, path_prefix_size, directory);
+
+    uint16_t resident = find_resident_copy(resident_signature);
+    if (resident != 0) {
+        send_resident_command(resident, argc, argv);
+        dos_exit(0);
+    }
+    if (command_vector == 0 && copy_behind_keyboard_vector()) {
+        dos_print("\n\aProgram is already resident");
+        end_without_residency();
+    }
+
+    const char* first = argument(argc, argv, 1);
+    if (!first) {
+        current_synth = synth_accent_mini;
+        install_resident();
+    }
+
+    if (texts_equal(first, "other")) {
+        current_synth = synth_other;
+    } else {
+        char name[file_name_size];
+        if (!copy_text(name, sizeof name, first) || !add_default_extension(name, ".cfg")) {
+            print_format("\nFile name %s is too long.  ORVO IS NOT NOW RUNNING!\n", first);
+            end_without_residency();
+        }
+        print_format("Now loading file %s. \n", name);
+        cell_speech_muted = 1;
+        // Configuration files cannot be read yet: every named configuration
+        // takes the failure path.
+        print_format("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n", name);
+        end_without_residency();
+    }
+
+    const char* port_text = argument(argc, argv, 2);
+    if (port_text) {
+        uint16_t port = port_number(port_text);
+        if (port == 0) {
+            print_format(
+                "\nInvalid port number %s.  Use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 "
+                "or 9 for the console.\n",
+                port_text);
+            end_without_residency();
+        }
+        current_definition().port = (uint16_t)(port - 1);
+    }
+
+    if (argument(argc, argv, 3) && current_definition().port < 4) {
+        uint8_t line_control = parse_serial_arguments(argc, argv);
+        if (line_control == 0) end_without_residency();
+        current_definition().line_control = line_control;
+        print_format("\nSet to %x baud.\n", line_control);
+    }
+
+    install_resident();
+}
+
+uint8_t parse_serial_arguments(int argc, char** argv) {
+    const char* baud = argument(argc, argv, 3);
+    const BaudEntry* entry = baud_table;
+    while (entry->code != 0 && !(baud && texts_equal(entry->text, baud))) entry++;
+    if (entry->code == 0) {
+        dos_print("\nInvalid baud rate specified.  Try again.\n");
+        return 0;
+    }
+
+    // Absent settings keep these starting codes.
+    int parity = 0, word = 2, stop = 0;
+    const char* text = argument(argc, argv, 4);
+    if (text && (parity = character_code(text, parity_codes, "parity", "o (odd), n (none) or e (even)")) < 0)
+        return 0;
+    text = argument(argc, argv, 5);
+    if (text && (word = character_code(text, word_length_codes, "word length", "7 or 8")) < 0) return 0;
+    text = argument(argc, argv, 6);
+    if (text && (stop = character_code(text, stop_bit_codes, "stop bits", "1 or 2")) < 0) return 0;
+
+    print_format("parity = %x, stop = %x, wordlength = %x\n", parity, stop, word);
+    return (uint8_t)(entry->code * 32 + parity * 8 + stop * 4 + word);
+}
+
+void measure_system_speed() {
+    int32_t target = (int32_t)bios_tick_count() + 18;
+    uint32_t count = 0;
+    while ((int32_t)bios_tick_count() < target) count++;
+    uint32_t speed = count / 1000;
+    // A machine too fast for the 16-bit speed gets the largest one rather
+    // than a wrapped, tiny one.
+    system_speed = speed > 0xFFFF ? 0xFFFF : (uint16_t)speed;
+    beep_length = 11;
+    beep_pitch = 15;
+    beep_separation = 15;
+}
+
+void install_resident() {
+    // Checked before anything is hooked, so a refusal leaves the machine as
+    // it was: the review stack must lie inside the one segment.
+    uint32_t needed = (uint32_t)program_data_end() + stack_reserve + 8;
+    if (needed / 16 + 1 > max_resident_paragraphs) {
+        dos_print("\nORVO does not fit in one segment.  ORVO IS NOT NOW RUNNING!\n");
+        end_without_residency();
+    }
+
+    indos_flag = dos_indos_address();
+    own_dta = dos_get_dta();
+    find_psp_locations();
+
+    for (uint8_t i = 0; i < saved_vector_count; i++) saved_vectors[i] = dos_get_vector(saved_numbers[i]);
+    // The port driver calls these directly; they are never hooked.
+    saved_serial_entry = saved_vectors[saved_serial];
+    saved_printer_entry = saved_vectors[saved_printer];
+    for (const Hook& hook : hooks) dos_set_vector(hook.number, entry_address(hook.entry));
+
+    installation_done = finish_installation();
+
+    uint16_t paragraphs = resident_paragraphs(program_data_end());
+    review_stack_offset = (uint16_t)((paragraphs - 16) * 16 - 4);
+    dos_keep_resident(0, paragraphs);
+}
+
+uint16_t finish_installation() {
+    stack_reserve = stack_reserve_bytes;
+    CursorPos cursor = video_get_cursor();
+    saved_application_cursor[0] = (uint8_t)(cursor.column + 1);
+    saved_application_cursor[1] = (uint8_t)(cursor.row + 1);
+    start_synthesizer();
+
+    video_clear_screen();
+    dos_print("\n\n                                 Orvo Version ");
+    print_format("%d.%d\n\n", version_major, version_minor);
+    dos_print("To enter Review Mode:\nhold down the left shift key and press enter. Wait for the beep. \n");
+    dos_print("To access Help, hold down the Control key and either shift key and type H. \n\n");
+    print_format("System speed is %d.%d.", system_speed / 10, system_speed % 10);
+    return 1;
+}

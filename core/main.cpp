@@ -1,0 +1,3 @@
+#include "core/installation.h"
+
+int program_main(int argc, char** argv) { return start_program(argc, argv); }

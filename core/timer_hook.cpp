@@ -1,0 +1,59 @@
+#include "core/timer_hook.h"
+
+#include "core/installation.h"
+#include "core/review_mode.h"
+#include "platform/bios_calls.h"
+#include "speech/speech_state.h"
+
+RESIDENT uint16_t tick_busy = 0;
+RESIDENT uint16_t installation_done = 0;
+RESIDENT uint16_t suspended = 0;
+RESIDENT uint16_t in_review_mode = 0;
+RESIDENT uint16_t review_request = 0;
+RESIDENT uint16_t drive_busy = 0;
+RESIDENT FarPtr indos_flag = {0, 0};
+RESIDENT void (*background_task)() = nullptr;
+RESIDENT uint16_t task_depth = 0;
+
+static RESIDENT uint8_t timer_stack[timer_stack_size];
+
+namespace {
+
+void run_background_task() {
+    enable_interrupts();
+    // Ends the tick's interrupt so the keyboard is served during the task.
+    send_end_of_interrupt();
+    background_task();
+}
+
+bool dos_busy() { return peek8(indos_flag.segment, indos_flag.offset) != 0; }
+
+}  // namespace
+
+void timer_hook(Regs& r) {
+    // The BIOS counts the tick and ends the interrupt first.
+    if (!is_null(saved_vectors[saved_timer])) call_far(saved_vectors[saved_timer], r);
+    if (tick_busy || reader_lock) return;
+    tick_busy = 1;
+
+    if (installation_done == 1 && !suspended && !in_review_mode && review_request == 1 && !dos_busy()) {
+        // A disk call in progress: wait for a later tick, and do no
+        // background work on this one either.
+        if (drive_busy == 0) {
+            send_end_of_interrupt();
+            review_request = 0;
+            enter_review_mode();
+        }
+        tick_busy = 0;
+        return;
+    }
+
+    if (reader_mode != 0 && !suspended && task_depth == 0 && background_task) {
+        task_depth++;
+        uint16_t top = (uint16_t)(far_address(timer_stack).offset + timer_stack_size - 4);
+        run_on_stack(top, run_background_task);
+        enable_interrupts();
+        task_depth--;
+    }
+    tick_busy = 0;
+}

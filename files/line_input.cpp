@@ -1,0 +1,97 @@
+#include "files/line_input.h"
+
+#include <stdarg.h>
+
+#include "core/text.h"
+#include "platform/bios_calls.h"
+#include "speech/beeper.h"
+#include "speech/speech.h"
+
+RESIDENT char path_prefix[path_prefix_size] = "";
+
+uint16_t get_key() {
+    // Through the vector, so our own keyboard-service hook sees the key as
+    // it sees an application's.
+    return keyboard_read();
+}
+
+char* line_input(char* answer, uint16_t max_length, const char* prompt_format, ...) {
+    if (max_length > line_input_max) max_length = line_input_max;
+
+    char prompt[prompt_max + 1];
+    va_list args;
+    va_start(args, prompt_format);
+    format_text_v(prompt, sizeof prompt, prompt_format, args);
+    va_end(args);
+    speak_text(prompt);
+    speak_text("Press return when finished or escape to cancel. ");
+
+    char edit[line_input_max + 1];
+    copy_text(edit, sizeof edit, answer);
+    uint16_t length = (uint16_t)text_length(edit);
+    bool untouched = true;
+    bool accepted = false;
+
+    for (;;) {
+        uint16_t key = get_key();
+        if (key == key_enter || key == key_page_down) {
+            accepted = true;
+            break;
+        }
+        if (key == key_escape || key == key_page_up) break;
+        if (key == key_backspace || key == key_left) {
+            untouched = false;
+            if (length > 0)
+                length--;
+            else
+                tone();
+            continue;
+        }
+        if (key == key_home) {
+            length = 0;
+            untouched = false;
+            continue;
+        }
+        uint8_t c = (uint8_t)key;
+        if (c == 0) {
+            // A key with no character (a function or cursor key) would end
+            // the answer where it stood: refuse it and keep the default.
+            tone();
+            continue;
+        }
+        if (untouched) {
+            length = 0;
+            untouched = false;
+        }
+        if (length >= max_length) {
+            tone();
+            continue;
+        }
+        edit[length++] = (char)c;
+    }
+
+    if (accepted) {
+        edit[length] = '\0';
+        for (uint16_t i = 0; i <= length; i++) answer[i] = edit[i];
+    }
+    stop_speech(0);
+    return accepted ? answer : nullptr;
+}
+
+bool add_default_extension(char* name, const char* extension) {
+    // Built aside and committed only when whole: a name that would not fit
+    // in its buffer stays as it was.
+    char built[file_name_size];
+    size_t name_length = 0;
+    while (name_length < file_name_size && name[name_length]) name_length++;
+    if (name_length >= file_name_size) return false;
+
+    built[0] = '\0';
+    if (!find_char(name, '\\') && !find_char(name, ':')) {
+        if (!copy_text(built, sizeof built, path_prefix)) return false;
+    }
+    if (!append_text(built, sizeof built, name)) return false;
+    if (!find_char(built, '.') && !append_text(built, sizeof built, extension)) return false;
+    copy_text(name, file_name_size, built);
+    return true;
+}

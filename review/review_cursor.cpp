@@ -1,0 +1,203 @@
+#include "review/review_cursor.h"
+
+#include "core/review_mode.h"
+#include "platform/bios_calls.h"
+#include "speech/naming.h"
+#include "speech/speech.h"
+#include "speech/speech_state.h"
+#include "windows/colours.h"
+#include "windows/window_table.h"
+
+RESIDENT ReviewCursor review_cursor = {1, 1};
+RESIDENT uint8_t last_spoken_attribute = 0;
+RESIDENT uint8_t direct_video = 1;
+
+// The cell reads land here; a refused read leaves the previous cell, so a
+// cursor off the screen reads what was read last.
+static RESIDENT uint8_t cell_buffer[2] = {0, 0};
+static RESIDENT uint8_t char_buffer[2] = {0, 0};
+
+namespace {
+
+enum : uint16_t { colour_text_segment = 0xB800, mono_text_segment = 0xB000 };
+
+struct VideoState {
+    uint8_t mode;
+    uint8_t columns;
+};
+
+VideoState video_state() {
+    Regs r = regs_with_ax(0x0F00);
+    raise_interrupt(0x10, r);
+    return VideoState{(uint8_t)(r.al() & 0x7F), r.ah()};
+}
+
+bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
+
+bool on_screen(uint8_t column, uint8_t row, uint8_t columns) {
+    return column >= 1 && column <= columns && row >= 1 && row <= screen_rows;
+}
+
+}  // namespace
+
+bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t* out, uint16_t out_size) {
+    VideoState video = video_state();
+    if (left < 1 || top < 1 || right > video.columns || bottom > screen_rows) return false;
+    if (left > right || top > bottom) return false;
+    uint32_t cells = (uint32_t)(right - left + 1) * (uint32_t)(bottom - top + 1);
+    if (cells * 2 > out_size) return false;
+
+    uint16_t n = 0;
+    if (direct_video && is_text_mode(video.mode)) {
+        uint16_t segment = video.mode == 7 ? mono_text_segment : colour_text_segment;
+        for (uint8_t row = top; row <= bottom; row++) {
+            uint16_t offset = (uint16_t)(((row - 1) * video.columns + (left - 1)) * 2);
+            for (uint8_t column = left; column <= right; column++) {
+                out[n++] = peek8(segment, offset++);
+                out[n++] = peek8(segment, offset++);
+            }
+        }
+        return true;
+    }
+
+    // Graphics modes, or direct access switched off: the BIOS, cell by cell.
+    CursorPos saved = video_get_cursor();
+    for (uint8_t row = top; row <= bottom; row++) {
+        for (uint8_t column = left; column <= right; column++) {
+            video_set_cursor(CursorPos{(uint8_t)(column - 1), (uint8_t)(row - 1)});
+            uint16_t cell = video_read_cell();
+            out[n++] = (uint8_t)cell;
+            out[n++] = (uint8_t)(cell >> 8);
+        }
+    }
+    video_set_cursor(saved);
+    return true;
+}
+
+uint8_t read_cell_char() {
+    read_screen(review_cursor.column, review_cursor.row, review_cursor.column, review_cursor.row, char_buffer,
+                sizeof char_buffer);
+    return char_buffer[0];
+}
+
+uint16_t read_cell() {
+    read_screen(review_cursor.column, review_cursor.row, review_cursor.column, review_cursor.row, cell_buffer,
+                sizeof cell_buffer);
+    return (uint16_t)(cell_buffer[0] | cell_buffer[1] << 8);
+}
+
+void capture_application_cursor() {
+    CursorPos at = video_get_cursor();
+    review_cursor.column = (uint8_t)(at.column + 1);
+    review_cursor.row = (uint8_t)(at.row + 1);
+}
+
+void place_hardware_cursor() {
+    if (!on_screen(review_cursor.column, review_cursor.row, video_state().columns)) return;
+    video_set_cursor(CursorPos{(uint8_t)(review_cursor.column - 1), (uint8_t)(review_cursor.row - 1)});
+}
+
+// The window is read afresh at every move: a new current window applies at
+// once, without clamping a cursor that lies outside it.
+uint16_t cursor_right(uint16_t) {
+    const ScreenWindow& w = current_window_record();
+    uint8_t column = (uint8_t)(review_cursor.column + 1);
+    if (column <= w.right) {
+        review_cursor.column = column;
+    } else if (review_cursor.row < w.bottom) {
+        review_cursor.column = w.left;
+        review_cursor.row++;
+    }
+    place_hardware_cursor();
+    return 0;
+}
+
+uint16_t cursor_left(uint16_t) {
+    const ScreenWindow& w = current_window_record();
+    uint8_t column = (uint8_t)(review_cursor.column - 1);
+    if (column >= w.left) {
+        review_cursor.column = column;
+    } else if (review_cursor.row > w.top) {
+        review_cursor.column = w.right;
+        review_cursor.row--;
+    }
+    place_hardware_cursor();
+    return 0;
+}
+
+uint16_t cursor_down(uint16_t) {
+    if (review_cursor.row < current_window_record().bottom) review_cursor.row++;
+    place_hardware_cursor();
+    return 0;
+}
+
+uint16_t cursor_up(uint16_t) {
+    if (review_cursor.row > current_window_record().top) review_cursor.row--;
+    place_hardware_cursor();
+    return 0;
+}
+
+uint16_t cursor_line_start(uint16_t) {
+    review_cursor.column = current_window_record().left;
+    place_hardware_cursor();
+    return 0;
+}
+
+uint16_t cursor_line_end(uint16_t) {
+    review_cursor.column = current_window_record().right;
+    place_hardware_cursor();
+    return 0;
+}
+
+uint16_t cursor_window_home(uint16_t) {
+    const ScreenWindow& w = current_window_record();
+    review_cursor.row = w.top;
+    review_cursor.column = w.left;
+    place_hardware_cursor();
+    speak_text(" Home.");
+    return 0;
+}
+
+uint16_t cursor_window_end(uint16_t) {
+    const ScreenWindow& w = current_window_record();
+    review_cursor.row = w.bottom;
+    review_cursor.column = w.left;
+    place_hardware_cursor();
+    speak_text(" End. ");
+    return 0;
+}
+
+uint16_t cursor_to_application(uint16_t) {
+    // Only the visible cursor moves; the review cursor follows at the next
+    // command that captures the hardware cursor.
+    video_set_cursor(
+        CursorPos{(uint8_t)(saved_application_cursor[0] - 1), (uint8_t)(saved_application_cursor[1] - 1)});
+    return 0;
+}
+
+void speak_cell() {
+    if (cell_speech_muted) return;
+    uint16_t word = read_cell();
+    uint8_t c = read_cell_char();
+    if (!speak_high_characters && c > 128) return;
+    bool upper_case = c >= 'A' && c <= 'Z';
+    if (caps_voice_on && !upper_case && letter_by_letter) caps_off();
+    uint8_t attribute = (uint8_t)(word >> 8);
+    if (announce_attribute_changes == 1 && attribute != last_spoken_attribute) speak_attribute(0);
+    last_spoken_attribute = attribute;
+    speak_char(word);
+}
+
+uint16_t speak_char_unmuted(uint16_t word) {
+    uint16_t muted = cell_speech_muted;
+    cell_speech_muted = 0;
+    uint16_t result = speak_char(word);
+    cell_speech_muted = muted;
+    return result;
+}
+
+uint16_t review_silence_key(uint16_t) {
+    if (!review_loop_depth) return 0;
+    stop_speech(0);
+    return 1;
+}

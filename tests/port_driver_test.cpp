@@ -1,0 +1,213 @@
+// The synthesizer port driver: bytes on the serial, parallel and console
+// paths, XON/XOFF flow control and index marks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/bios_calls.h"
+#include "platform/sim/machine.h"
+#include "review/reading_engine.h"
+#include "speech/port_driver.h"
+#include "speech/speech.h"
+#include "speech/speech_state.h"
+#include "speech/synth_definition.h"
+
+namespace {
+
+// A fresh PC whose BIOS serial and printer entries the driver uses, as
+// installation leaves them.
+struct Pc {
+    sim::Machine m;
+    Pc() {
+        saved_serial_entry = m.vector(0x14);
+        saved_printer_entry = m.vector(0x17);
+    }
+};
+
+// The accent mini on a parallel port with every pacing flag on.
+void pace() {
+    current_synth = synth_accent_mini;
+    is_accent_mini = 1;
+    index_pacing = 1;
+    pacing_active = 1;
+}
+
+struct DriverTest : ::testing::Test {
+    Pc pc;
+    sim::Machine& m = pc.m;
+    SynthDefinition& other = synth_definitions[synth_other];
+    SynthDefinition& accent = synth_definitions[synth_accent_mini];
+    void put(const std::string& bytes) {
+        for (char c : bytes) synth_put((uint8_t)c);
+    }
+};
+
+TEST_F(DriverTest, WithoutFlowControlNoReceiveRequestIsMade) {
+    other.xon_xoff = 0;
+    m.serial_input(0, "\x13");  // an XOFF that must not be looked at
+    put("hello");
+    EXPECT_EQ(m.serial_output(0), "hello");
+    EXPECT_EQ(m.serial_receive_polls(0), 0u);
+}
+
+TEST_F(DriverTest, XoffHoldsTheByteUntilXonAndTheNextByteCostsOnePoll) {
+    m.serial_input(0, "\x13");
+    m.serial_input_after(0, 3, 0x11);
+    put("a");
+    EXPECT_EQ(m.serial_output(0), "a");
+    EXPECT_TRUE(m.tones().empty());
+    uint32_t polls = m.serial_receive_polls(0);
+    put("b");
+    EXPECT_EQ(m.serial_output(0), "ab");
+    EXPECT_EQ(m.serial_receive_polls(0) - polls, 1u);
+}
+
+TEST_F(DriverTest, AFlowControlTimeOutSoundsOneToneAndLosesTheByte) {
+    m.serial_input(0, "\x13");
+    put("a");
+    EXPECT_EQ(m.serial_output(0), "");
+    EXPECT_EQ(m.tones().size(), 1u);
+    EXPECT_EQ(xoff_received, 1u);
+    // Still waiting for XON: the next byte times out as well, then XON frees
+    // the one after.
+    put("b");
+    EXPECT_EQ(m.tones().size(), 2u);
+    m.serial_input(0, "\x11");
+    put("c");
+    EXPECT_EQ(m.serial_output(0), "c");
+}
+
+TEST_F(DriverTest, OtherReceivedBytesAreDropped) {
+    m.serial_input(0, "xy\x13");
+    put("ab");
+    // x and y are consumed, one a byte; the XOFF behind them is seen by the
+    // third byte, which times out.
+    EXPECT_EQ(m.serial_output(0), "ab");
+    put("c");
+    EXPECT_EQ(m.serial_output(0), "ab");
+    EXPECT_EQ(m.tones().size(), 1u);
+}
+
+TEST(PortPaths, EachPortNumberReachesItsOwnDevice) {
+    struct Case {
+        uint16_t port;
+        int serial, printer;  // unit that gets the bytes, or -1
+        bool console;
+    };
+    const Case cases[] = {
+        {0, 0, -1, false}, {3, 3, -1, false}, {4, -1, 0, false}, {7, -1, 3, false},
+        {8, -1, -1, true}, {9, -1, -1, false}, {0xFFFF, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        Pc pc;
+        sim::Machine& fresh = pc.m;
+        synth_definitions[synth_other].port = c.port;
+        synth_definitions[synth_other].xon_xoff = 0;
+        for (char ch : std::string("hi\r")) synth_put((uint8_t)ch);
+        for (int unit = 0; unit < 4; unit++) {
+            EXPECT_EQ(fresh.serial_output(unit), unit == c.serial ? "hi\r" : "") << c.port << " COM" << unit + 1;
+            EXPECT_EQ(fresh.printer_output(unit), unit == c.printer ? "hi\r" : "") << c.port << " LPT" << unit + 1;
+        }
+        EXPECT_EQ(fresh.console(), c.console ? "hi\r" : "") << c.port;
+    }
+}
+
+TEST_F(DriverTest, InitialisingSetsUpSerialPortsOnly) {
+    for (uint16_t port = 0; port <= 9; port++) EXPECT_EQ(init_synth_port(port, 0x83), 0u);
+    for (int unit = 0; unit < 4; unit++) {
+        EXPECT_TRUE(m.serial_initialised(unit)) << unit;
+        EXPECT_EQ(m.serial_line_control(unit), 0x83) << unit;
+    }
+    EXPECT_EQ(m.printer_output(0), "");
+    EXPECT_EQ(m.console(), "");
+}
+
+TEST(IndexMarks, MarksFollowSeparatorsOnlyWhilePacingIsActive) {
+    struct Case {
+        const char* what;
+        uint8_t pacing_active, index_pacing, accent_mini;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"all three on", 1, 1, 1, "a \x06" "b,\x06(\x06" "c)\x06"},
+        {"no paced reading", 0, 1, 1, "a b,\x06(c)"},
+        {"pacing option off", 1, 0, 1, "a b,\x06(c)"},
+        {"not an accent mini", 1, 1, 0, "a b,\x06(c)"},
+    };
+    for (const Case& c : cases) {
+        Pc pc;
+        sim::Machine& fresh = pc.m;
+        current_synth = synth_accent_mini;
+        pacing_active = c.pacing_active;
+        index_pacing = c.index_pacing;
+        is_accent_mini = c.accent_mini;
+        // A comma is no separator; the 06 after it is sent by us as data.
+        for (char ch : std::string("a b,\x06(c)")) synth_put((uint8_t)ch);
+        EXPECT_EQ(fresh.printer_output(2), c.printed) << c.what;
+    }
+}
+
+TEST_F(DriverTest, ARawSendNeverProducesMarks) {
+    pace();
+    send_raw("\x1b" "R5 (x)");
+    EXPECT_EQ(m.printer_output(2), "\x1bR5 (x)");
+    EXPECT_EQ(pacing_active, 1);  // restored after the send
+    synth_put(' ');
+    EXPECT_EQ(m.printer_output(2), "\x1bR5 (x) \x06");
+}
+
+TEST_F(DriverTest, EverySeparatorAndNothingElseIsASeparator) {
+    const std::string separators = " !@#^&*()_+|\\;`~/?><[]{}";
+    ASSERT_EQ(separators.size(), 24u);
+    for (int c = 0; c < 256; c++)
+        EXPECT_EQ(is_separator((uint8_t)c), c != 0 && separators.find((char)c) != std::string::npos) << c;
+}
+
+bool at_wait_point() { return true; }
+
+struct PacingWait {
+    const char* what;
+    int16_t sent, heard;
+    uint8_t reported;  // marks the interface reports at the first status
+    uint16_t stop_requested;
+    uint32_t ticks_waited;
+};
+
+const PacingWait pacing_waits[] = {
+    {"five outstanding: no wait", 5, 0, 0, 0, 0},
+    {"six outstanding, two reported: one tick", 6, 0, 2, 0, 1},
+    {"stop requested: no wait", 9, 0, 0, 1, 0},
+};
+
+TEST(IndexMarks, AtAWaitPointPrintingWaitsForTheVoice) {
+    for (const PacingWait& c : pacing_waits) {
+        Pc pc;
+        sim::Machine& fresh = pc.m;
+        pace();
+        pacing_wait_point = at_wait_point;
+        engine_stall_count = 1;
+        marks_sent = c.sent;
+        marks_heard = c.heard;
+        engine_stop_request = c.stop_requested;
+        fresh.set_printer_marks(2, c.reported);
+        uint32_t before = bios_tick_count();
+        synth_put('x');
+        EXPECT_EQ(bios_tick_count() - before, c.ticks_waited) << c.what;
+        EXPECT_EQ(fresh.printer_output(2), "x") << c.what;
+        pacing_wait_point = nullptr;
+    }
+}
+
+TEST_F(DriverTest, APacedReadingThatHasNotStalledDoesNotWait) {
+    pace();
+    pacing_wait_point = at_wait_point;
+    engine_stall_count = 0;
+    marks_sent = 20;
+    uint32_t before = bios_tick_count();
+    synth_put(' ');
+    EXPECT_EQ(bios_tick_count(), before);
+    EXPECT_EQ(m.printer_output(2), " \x06");
+    pacing_wait_point = nullptr;
+}
+
+}  // namespace

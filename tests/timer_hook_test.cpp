@@ -1,0 +1,199 @@
+// The clock tick: when it enters review mode, and when it runs the
+// background task.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/timer_hook.h"
+#include "platform/bios_calls.h"
+#include "platform/sim/machine.h"
+#include "speech/speech_state.h"
+
+namespace {
+
+// Orvo resident under an application that waits for keys. Entering review
+// mode sounds one tone; nothing else here makes a sound.
+struct TickTest : ::testing::Test {
+    sim::Machine m;
+    std::vector<uint16_t> app_keys;
+    void SetUp() override {
+        m.start_orvo("other 1");
+        m.start_application(sim::apps::key_reader(&app_keys));
+        m.clear_output();
+    }
+    void tick(uint32_t n = 1) {
+        m.ticks(n);
+        m.run();
+    }
+    size_t tones() const { return m.tones().size(); }
+};
+
+struct Blocker {
+    const char* what;
+    void (*block)(sim::Machine&);
+    void (*unblock)(sim::Machine&);
+};
+
+const Blocker blockers[] = {
+    {"DOS busy", [](sim::Machine& m) { m.set_indos(1); }, [](sim::Machine& m) { m.set_indos(0); }},
+    {"a disk call in progress", [](sim::Machine&) { drive_busy = 1; }, [](sim::Machine&) { drive_busy = 0; }},
+    {"installation not finished", [](sim::Machine&) { installation_done = 0; },
+     [](sim::Machine&) { installation_done = 1; }},
+    {"suspended", [](sim::Machine&) { suspended = 1; }, [](sim::Machine&) { suspended = 0; }},
+};
+
+int background_calls = 0;
+uint16_t depth_seen = 0;
+void count_background() {
+    background_calls++;
+    depth_seen = task_depth;
+}
+// Takes longer than a tick: polls the clock, so that ticks arrive meanwhile.
+// It also frees the tick lock first, as turning the reader back on does from
+// a hot key in the middle of the task.
+void slow_background() {
+    background_calls++;
+    tick_busy = 0;
+    uint32_t start = bios_tick_count();
+    for (int i = 0; i < 5000 && bios_tick_count() < start + 3; i++) {
+    }
+}
+
+}  // namespace
+
+TEST_F(TickTest, ARequestEntersReviewModeAtTheNextTick) {
+    m.key("shift+Return");
+    m.run();
+    EXPECT_EQ(tones(), 0u);
+    tick();
+    EXPECT_EQ(tones(), 1u);
+    m.key("Escape");
+    m.run();
+    EXPECT_EQ(tones(), 3u);
+    EXPECT_TRUE(app_keys.empty());
+}
+
+TEST_F(TickTest, ARequestWaitsWhileEntryIsNotSafe) {
+    for (const Blocker& b : blockers) {
+        SCOPED_TRACE(b.what);
+        m.clear_output();
+        b.block(m);
+        m.key("shift+Return");
+        tick(3);
+        EXPECT_EQ(tones(), 0u);
+        b.unblock(m);
+        tick();
+        EXPECT_EQ(tones(), 1u);
+        m.key("Escape");
+        m.run();
+        EXPECT_EQ(tones(), 3u);
+    }
+    EXPECT_TRUE(app_keys.empty());
+}
+
+TEST_F(TickTest, BackgroundTaskRunsOnEachTickUnlessHeldOff) {
+    struct Case {
+        const char* what;
+        uint16_t reader_mode, suspended, tick_busy, reader_lock, drive_busy, review_request;
+        int calls;
+    };
+    const Case cases[] = {
+        {"reader on", 1, 0, 0, 0, 0, 0, 3},
+        {"reader mode 2", 2, 0, 0, 0, 0, 0, 3},
+        {"reader off", 0, 0, 0, 0, 0, 0, 0},
+        {"suspended", 2, 1, 0, 0, 0, 0, 0},
+        {"tick lock held", 2, 0, 1, 0, 0, 0, 0},
+        {"reader lock held", 2, 0, 0, 1, 0, 0, 0},
+        {"review waiting for a disk call", 2, 0, 0, 0, 1, 1, 0},
+        {"disk call alone", 2, 0, 0, 0, 1, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reader_mode = c.reader_mode;
+        suspended = c.suspended;
+        tick_busy = c.tick_busy;
+        reader_lock = c.reader_lock;
+        drive_busy = c.drive_busy;
+        review_request = c.review_request;
+        background_calls = 0;
+        depth_seen = 0;
+        background_task = count_background;
+        tick(3);
+        background_task = nullptr;
+        EXPECT_EQ(background_calls, c.calls);
+        if (c.calls) {
+            EXPECT_EQ(depth_seen, 1);
+        }
+        EXPECT_EQ(task_depth, 0);
+        tick_busy = reader_lock = drive_busy = review_request = suspended = 0;
+    }
+    EXPECT_EQ(tones(), 0u);
+}
+
+TEST_F(TickTest, TheBackgroundTaskNeverRunsTwiceAtOnce) {
+    background_calls = 0;
+    background_task = slow_background;
+    tick(1);
+    int after_first = background_calls;
+    background_task = nullptr;
+    EXPECT_EQ(after_first, 1);
+    EXPECT_EQ(task_depth, 0);
+    EXPECT_EQ(tick_busy, 0);
+}
+
+TEST_F(TickTest, ReviewModeFromTheTickHoldsBackgroundWork) {
+    background_calls = 0;
+    background_task = count_background;
+    m.key("shift+Return");
+    tick();
+    ASSERT_EQ(tones(), 1u);
+    int at_entry = background_calls;
+    tick(3);  // inside review mode
+    EXPECT_EQ(background_calls, at_entry);
+    m.key("Escape");
+    m.run();
+    tick(2);
+    EXPECT_EQ(background_calls, at_entry + 2);
+    background_task = nullptr;
+}
+
+namespace {
+
+// Waits for console input as DOS does: the idle call, then a key.
+sim::Program console_input(std::vector<uint16_t>* keys) {
+    return [keys] {
+        for (;;) {
+            Regs r = regs_with_ax(0);
+            raise_interrupt(0x28, r);
+            keys->push_back(keyboard_read());
+        }
+    };
+}
+
+}  // namespace
+
+TEST(IdleEntry, TheIdleCallEntersReviewModeOnlyWhileDosIsBusy) {
+    struct Case {
+        uint8_t indos;
+        uint16_t suspended;
+        size_t tones;
+    };
+    const Case cases[] = {{1, 0, 1}, {0, 0, 0}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.indos) + (c.suspended ? " suspended" : ""));
+        sim::Machine m;
+        std::vector<uint16_t> keys;
+        m.start_orvo("other 1");
+        m.start_application(console_input(&keys));
+        m.clear_output();
+        suspended = c.suspended;
+        m.set_indos(c.indos);
+        m.key("shift+Return");
+        m.key("x");  // the console read returns, and DOS idles again
+        m.run();
+        EXPECT_EQ(m.tones().size(), c.tones);
+        EXPECT_EQ(keys, std::vector<uint16_t>{0x2D78});
+        suspended = 0;
+    }
+}

@@ -1,0 +1,48 @@
+// The window table: its defaults, the current window and the one attribute
+// helper the window features share.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/sim/machine.h"
+#include "windows/window_table.h"
+
+TEST(WindowTable, EveryWindowStartsAsTheFullScreen) {
+    sim::Machine m;
+    m.start_orvo("other 1");
+    const uint8_t expected[12] = {1, 25, 1, 80, 1, 1, 0, 0, 0, 0, 2000 & 0xFF, 2000 >> 8};
+    for (uint16_t n = 0; n < window_count; n++) {
+        SCOPED_TRACE(n);
+        // Byte for byte, as the configuration file stores the records.
+        EXPECT_EQ(std::memcmp(&window_table[n], expected, sizeof expected), 0);
+    }
+    EXPECT_EQ(current_window, 0);
+    EXPECT_EQ(current_bank, 0);
+}
+
+TEST(WindowTable, ANumberOutOfRangeReadsTheFullScreen) {
+    sim::Machine m;
+    window_table[0].right = 80;
+    window_table[50].right = 40;
+    current_window = 50;
+    EXPECT_EQ(current_window_record().right, 40);
+    current_window = 51;
+    EXPECT_EQ(&current_window_record(), &window_table[0]);
+    current_window = 0xFFFF;
+    EXPECT_EQ(&current_window_record(), &window_table[0]);
+}
+
+TEST(WindowTable, AttributeAtReadsOneCell) {
+    sim::Machine m;
+    m.start_orvo("other 1");
+    m.put_text(1, 1, "x", 0x1E);
+    m.put_text(80, 25, "y", 0x4F);
+    m.put_text(40, 12, "z", 0x70);
+    EXPECT_EQ(attribute_at(1, 1), 0x1E);
+    EXPECT_EQ(attribute_at(80, 25), 0x4F);
+    EXPECT_EQ(attribute_at(40, 12), 0x70);
+    // Off the screen nothing is read: the cell read last answers again.
+    EXPECT_EQ(attribute_at(81, 1), 0x70);
+    EXPECT_EQ(attribute_at(1, 26), 0x70);
+    EXPECT_EQ(attribute_at(0, 0), 0x70);
+}

@@ -1,0 +1,34 @@
+#include "windows/window_table.h"
+
+#include "platform/platform.h"
+#include "review/review_cursor.h"
+
+#define ORVO_FULL_SCREEN {1, screen_rows, 1, 80, 1, 1, 0, 0, 0, 0, 2000}
+#define ORVO_TEN_WINDOWS                                                                      \
+    ORVO_FULL_SCREEN, ORVO_FULL_SCREEN, ORVO_FULL_SCREEN, ORVO_FULL_SCREEN, ORVO_FULL_SCREEN, \
+        ORVO_FULL_SCREEN, ORVO_FULL_SCREEN, ORVO_FULL_SCREEN, ORVO_FULL_SCREEN, ORVO_FULL_SCREEN
+
+// Window 0 and five banks of ten, all the full screen until defined.
+RESIDENT ScreenWindow window_table[window_count] = {
+    ORVO_FULL_SCREEN, ORVO_TEN_WINDOWS, ORVO_TEN_WINDOWS, ORVO_TEN_WINDOWS, ORVO_TEN_WINDOWS, ORVO_TEN_WINDOWS,
+};
+static_assert(sizeof(window_table) == window_count * 12, "the table is written whole to the configuration");
+
+#undef ORVO_TEN_WINDOWS
+#undef ORVO_FULL_SCREEN
+
+RESIDENT uint16_t current_window = 0;
+RESIDENT uint16_t current_bank = 0;
+
+// attribute_at's cell: a refused read leaves the previous cell here.
+static RESIDENT uint8_t attribute_cell[2] = {0, 0};
+
+const ScreenWindow& current_window_record() {
+    // A corrupt number (a bad configuration) must not index past the table.
+    return window_table[current_window < window_count ? current_window : 0];
+}
+
+uint8_t attribute_at(uint8_t column, uint8_t row) {
+    read_screen(column, row, column, row, attribute_cell, sizeof attribute_cell);
+    return attribute_cell[1];
+}
