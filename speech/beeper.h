@@ -9,6 +9,10 @@ extern int32_t beep_length;
 extern int32_t beep_pitch;
 extern int32_t beep_separation;
 extern uint16_t system_speed;
+// Held while a tone, or a run of tones, sounds. A request that finds its flag
+// held (an interrupt arriving mid-tone) is dropped, not waited for.
+extern uint8_t tone_busy;
+extern uint8_t tones_busy;
 
 void tone();
 void tones(uint16_t count);

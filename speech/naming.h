@@ -19,5 +19,9 @@ extern const NameEntry key_names[];
 const char* find_name(const NameEntry* table, uint8_t key);
 
 uint16_t speak_char(uint16_t word);
+// The echo of an extended key (character code 0): its name from key_names,
+// sent raw and ended as a phrase. Returns 0, saying nothing, for a scan code
+// without a name.
+uint16_t speak_key_name(uint8_t scan_code);
 void caps_on();
 void caps_off();

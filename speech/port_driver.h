@@ -28,6 +28,14 @@ uint8_t serial_receive();
 void printer_send(uint8_t byte);
 uint8_t read_mark_count();
 
+// Holds a paced reading while more than marks_ahead index marks are
+// outstanding, asking for the spoken count at most once a clock tick, until
+// the marks catch up or a stop of the reading is requested.
+void wait_for_voice();
+// Where printer_put may wait for the voice (the review cursor at a sentence
+// end). Null until the reading engine supplies its test; then no wait is made.
+extern bool (*pacing_wait_point)();
+
 uint16_t init_synth_port(uint16_t port, uint8_t line_control);
 
 // An output path: one of serial_put, printer_put, console_put, or none for a

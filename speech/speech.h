@@ -1,6 +1,7 @@
-// Speech primitives: every Part speaks through these.
+// Speech primitives: everything the system says goes through these.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 enum : uint16_t { speak_format_buffer_size = 256 };
@@ -8,6 +9,18 @@ enum : uint16_t { speak_format_buffer_size = 256 };
 void speak_text(const char* text);
 void spell_text(const char* text);
 void send_raw(const char* text);
+// As speak_text and send_raw, but never reading more than limit bytes: a text
+// field of a loaded definition may fill its field with no terminator.
+void speak_text_n(const char* text, size_t limit);
+void send_raw_n(const char* text, size_t limit);
+// As send_raw_n for a sequence that must reach the synthesizer whole (the
+// capital voice switches): abort_text neither cuts it short nor is cleared
+// by it, so it stays set for the text it was meant to stop.
+void send_whole_n(const char* text, size_t limit);
+template <size_t N>
+inline void send_field(const char (&field)[N]) { send_raw_n(field, N); }
+template <size_t N>
+inline void speak_field(const char (&field)[N]) { speak_text_n(field, N); }
 // Conversions as format_text (core/text.h); an overlong message is cut at
 // the end of the 256-byte buffer.
 void speak_format(const char* format, ...);

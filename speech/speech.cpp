@@ -1,0 +1,121 @@
+#include "speech/speech.h"
+
+#include <stdarg.h>
+
+#include "core/text.h"
+#include "speech/beeper.h"
+#include "speech/naming.h"
+#include "speech/port_driver.h"
+#include "speech/speech_state.h"
+#include "speech/synth_definition.h"
+
+RESIDENT char speak_format_buffer[speak_format_buffer_size] = "";
+
+namespace {
+
+enum : size_t { no_limit = (size_t)-1 };
+
+// Speaks up to limit characters, stopping early when another context sets
+// abort_text.
+void speak_chars(const char* text, size_t limit) {
+    for (size_t i = 0; i < limit && text[i]; i++) {
+        if (abort_text) break;
+        speak_char((uint8_t)text[i]);
+    }
+}
+
+}  // namespace
+
+void speak_text_n(const char* text, size_t limit) {
+    uint16_t saved_translate = translate_chars;
+    translate_chars = 0;
+    speak_chars(text, limit);
+    abort_text = 0;
+    end_phrase();
+    translate_chars = saved_translate;
+}
+
+void speak_text(const char* text) { speak_text_n(text, no_limit); }
+
+void spell_text(const char* text) {
+    uint16_t saved_punctuation = punctuation_names;
+    uint16_t saved_spaces = name_spaces;
+    punctuation_names = 1;
+    name_spaces = 0;
+    for (const char* p = text; *p; p++) {
+        if (abort_text) break;
+        speak_char(' ');
+        speak_char((uint8_t)*p);
+    }
+    // Still set after a cut-off spelling, so the phrase end is not sent.
+    end_phrase();
+    abort_text = 0;
+    punctuation_names = saved_punctuation;
+    name_spaces = saved_spaces;
+}
+
+namespace {
+
+// Runs send with every mode that changes characters switched off.
+template <typename Send>
+void with_modes_off(Send send) {
+    uint16_t saved_punctuation = punctuation_names;
+    uint16_t saved_caps = caps_marking;
+    uint16_t saved_phonetic = phonetic_mode;
+    uint8_t saved_pacing = pacing_active;
+    uint8_t saved_letters = letter_by_letter;
+    punctuation_names = 0;
+    caps_marking = 0;
+    phonetic_mode = 0;
+    pacing_active = 0;
+    letter_by_letter = 0;
+    send();
+    punctuation_names = saved_punctuation;
+    caps_marking = saved_caps;
+    phonetic_mode = saved_phonetic;
+    pacing_active = saved_pacing;
+    letter_by_letter = saved_letters;
+}
+
+}  // namespace
+
+void send_raw_n(const char* text, size_t limit) {
+    with_modes_off([=] {
+        speak_chars(text, limit);
+        abort_text = 0;
+    });
+}
+
+void send_whole_n(const char* text, size_t limit) {
+    with_modes_off([=] {
+        for (size_t i = 0; i < limit && text[i]; i++) speak_char((uint8_t)text[i]);
+    });
+}
+
+void send_raw(const char* text) { send_raw_n(text, no_limit); }
+
+void speak_format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    format_text_v(speak_format_buffer, sizeof speak_format_buffer, format, args);
+    va_end(args);
+    speak_chars(speak_format_buffer, sizeof speak_format_buffer);
+    abort_text = 0;
+}
+
+void end_phrase() { send_field(current_definition().end_phrase_text); }
+
+uint16_t stop_speech(uint16_t) {
+    if (click_on_stop) tone();
+    const SynthDefinition& def = current_definition();
+    // Straight to the port: a synthesizer that has sent XOFF must still hear
+    // the stop, and no index mark may follow it.
+    for (size_t i = 0; i < sizeof def.stop_text && def.stop_text[i]; i++) {
+        uint8_t byte = (uint8_t)def.stop_text[i];
+        if (def.port <= 3)
+            serial_send(byte);
+        else
+            printer_send(byte);
+    }
+    return 0;
+}
