@@ -173,12 +173,14 @@ TEST_F(KeyboardHook, AUsedUpKeyIsWithheldAndItsReleasesStillReachTheBios) {
 TEST_F(KeyboardHook, ReaderOffPassesHotKeysUntilCtrlApostrophe) {
     typed({"ctrl+semicolon", "ctrl+semicolon"});
     ASSERT_EQ(reader_mode, 0);
+    m.clear_output();
     EXPECT_EQ(typed({"ctrl+shift+s"}), std::vector<uint16_t>{0x1F13}) << "reaches the application";
-    EXPECT_EQ(letter_by_letter, 0);
+    EXPECT_TRUE(m.tones().empty()) << "and switches nothing";
     EXPECT_TRUE(typed({"ctrl+apostrophe"}).empty());
     EXPECT_EQ(reader_mode, 1);
+    m.clear_output();
     EXPECT_TRUE(typed({"ctrl+shift+s"}).empty());
-    EXPECT_EQ(letter_by_letter, 1);
+    EXPECT_FALSE(m.tones().empty()) << "the option's confirmation tone";
 }
 
 TEST_F(KeyboardHook, WithShiftSilencesOffShiftKeysStopNothing) {
@@ -191,8 +193,8 @@ TEST_F(KeyboardHook, WithShiftSilencesOnTouchingCtrlStopsSpeech) {
     typed({"ctrl"});
     std::string sent = m.serial_output(0);
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.find(stop_text()), 0u) << "only stop sequences are sent";
-    for (size_t i = 0; i < sent.size(); i += stop_text().size()) EXPECT_EQ(sent.substr(i, stop_text().size()), stop_text());
+    const size_t n = stop_text().size();
+    for (size_t i = 0; i < sent.size(); i += n) EXPECT_EQ(sent.substr(i, n), stop_text());
 }
 
 TEST_F(KeyboardHook, RightShiftAlsoAbandonsTheTextBeingSent) {
@@ -354,10 +356,10 @@ TEST_F(KeyboardHook, EveryKeyByteIsEndedAtTheInterruptControllerOnce) {
     // a byte ended twice or never would upset the controller.
     struct Case {
         const char* key;
-        int bytes;
+        uint32_t bytes;
     };
     for (Case c : {Case{"a", 2}, Case{"ctrl+shift+z", 6}, Case{"Insert", 4}, Case{"alt+Delete", 6}}) {
-        int before = m.impl().end_of_interrupts;
+        uint32_t before = m.impl().end_of_interrupts;
         typed({c.key});
         EXPECT_EQ(m.impl().end_of_interrupts - before, c.bytes) << c.key;
     }

@@ -58,29 +58,40 @@ TEST_F(ReviewModeTest, EscLeavesWithTwoTonesAndTheApplicationCursorBack) {
 
 TEST_F(ReviewModeTest, KeysAreMatchedByTheirWholeKeyWord) {
     struct Case {
-        const char* key;
-        size_t tones;  // sounded by the command
+        std::vector<std::string> keys;
+        size_t tones;  // sounded by the commands
         int column, row;
     };
     const Case cases[] = {
-        {"Right", 0, 31, 10},
-        {"Left", 0, 29, 10},
-        {"Up", 0, 30, 9},
-        {"Down", 0, 30, 11},
-        {"Home", 0, 1, 10},
-        {"End", 0, 80, 10},
-        {"ctrl+d", 0, 30, 10},  // does nothing
-        {"ctrl+c", 1, 30, 10},  // unknown: the c command wants the plain letters
-        {"z", 1, 30, 10},       // unknown
-        {"F1", 1, 30, 10},      // unknown
+        {{"Right"}, 0, 31, 10},
+        {{"Left"}, 0, 29, 10},
+        {{"Up"}, 0, 30, 9},
+        {{"Down"}, 0, 30, 11},
+        {{"Home"}, 0, 1, 10},
+        {{"End"}, 0, 80, 10},
+        {{"ctrl+d"}, 0, 30, 10},  // does nothing
+        {{"ctrl+c"}, 1, 30, 10},  // unknown: the c command wants the plain letters
+        {{"z"}, 1, 30, 10},       // unknown
+        {{"F1"}, 1, 30, 10},      // unknown
+        // Options switched on sound one tone, switched off two.
+        {{"k"}, 1, 30, 10},
+        {{"K", "k"}, 3, 30, 10},
+        {{"p"}, 1, 30, 10},
+        {{"S"}, 1, 30, 10},
+        {{"x"}, 2, 30, 10},  // flow control starts on for the generic definition
+        {{"period"}, 1, 30, 10},
+        {{"space"}, 1, 30, 10},
+        // The beep dialog: Escape leaves it with the stop click.
+        {{"b", "Escape", "Right"}, 1, 31, 10},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.keys.front());
         enter();
-        press(c.key);
+        for (const std::string& k : c.keys) press(k);
         EXPECT_EQ(tones(), 1u + c.tones);
         expect_cursor(c.column, c.row);
         press("Escape");
+        EXPECT_EQ(tones(), 3u + c.tones);
         m.clear_output();
     }
     EXPECT_TRUE(app_keys.empty());

@@ -253,3 +253,27 @@ TEST(SimDos, StandardOutputIsCapturedAndWrittenPastTheVideoVector) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimDos, EnvironmentVariablesReachTheShellAndLaterPrograms) {
+    sim::Machine m;
+    m.set_environment("ORVOPATH", "C:\\ORVO\\");
+    m.set_environment("ORVOPATH", "D:\\TALK\\");
+    auto lookup = [](const char* name) {
+        char value[32];
+        int n = dos_get_environment(name, value, sizeof value);
+        return n < 0 ? std::string("<") + std::to_string(n) + ">" : std::string(value);
+    };
+    std::string in_shell, in_program, absent;
+    m.run_in_program([&] { in_shell = lookup("ORVOPATH"); });
+    m.start_application([&] {
+        in_program = lookup("ORVOPATH");
+        absent = lookup("ORVO");
+    });
+    EXPECT_EQ(in_shell, "D:\\TALK\\");
+    EXPECT_EQ(in_program, "D:\\TALK\\");
+    EXPECT_EQ(absent, "<-1>");
+}
+
+}  // namespace

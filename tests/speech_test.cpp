@@ -337,8 +337,6 @@ TEST_F(SpeechTest, AnAbortCutsTheTextButNotACapitalVoiceSwitch) {
     // text that was being spoken.
     current_synth = synth_accent_mini;
     caps_marking = 1;
-    abort_after(m, 0);  // keep the hook out of it
-    saved_printer_entry = m.vector(0x17);
     speak_char('Q');
     abort_text = 1;
     caps_off();

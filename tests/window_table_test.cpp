@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "windows/window_table.h"
 
@@ -45,4 +47,31 @@ TEST(WindowTable, AttributeAtReadsOneCell) {
     EXPECT_EQ(attribute_at(81, 1), 0x70);
     EXPECT_EQ(attribute_at(1, 26), 0x70);
     EXPECT_EQ(attribute_at(0, 0), 0x70);
+}
+
+TEST(SpeakAttribute, CtrlShiftANamesTheColoursUnderTheCursor) {
+    struct Case {
+        uint8_t attribute;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {0x1E, "\r  yellow \r on\r  ocean \r 30\r "},
+        {0x07, "\r  white \r on\r  black \r 7\r "},
+        {0xCF, "\r  ivory \r on\r  red \r blinking \r 207\r "},
+        {0x80, "\r  black \r on\r  black \r blinking \r 128\r "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        sim::Machine m;
+        std::vector<uint16_t> keys;
+        m.start_orvo("other 1");
+        m.put_text(1, 1, "A", c.attribute);
+        m.start_application(sim::apps::key_reader(&keys));
+        video_set_cursor(CursorPos{0, 0});
+        m.clear_output();
+        m.key("ctrl+shift+a");
+        m.run();
+        EXPECT_EQ(m.serial_output(0), c.spoken);
+        EXPECT_TRUE(keys.empty());
+    }
 }
