@@ -32,9 +32,14 @@ uint16_t dispatch_hot_key(const HotKeyEntry* table, uint16_t scan_code, uint16_t
         // With the reader off, only the key that turns it back on acts.
         if (reader_mode == 0 && row->handler != reader_mode_up) return 0;
         if (shift_silences == 1) silence(0);
+        // An abort meant for the interrupted text is kept for it, not spent
+        // on the first thing the handler itself says.
+        uint16_t pending_abort = abort_text;
+        abort_text = 0;
         disable_interrupts();
         uint16_t result = row->handler(scan_code);
         enable_interrupts();
+        if (pending_abort) abort_text = 1;
         return result;
     }
     return 0;

@@ -16,10 +16,10 @@ uint16_t silence(uint16_t) {
         engine_stop_request = 1;
     else
         stop_speech(0);
+    abort_text = 1;
     // Forced, so the capital-letter voice is switched back whatever we think
-    // was sent. Before the abort: the abort would cut this sequence off too.
+    // was sent; capital sequences go out whole, so the abort does not cut it.
     caps_voice_on = 1;
     caps_off();
-    abort_text = 1;
     return 1;
 }

@@ -211,6 +211,17 @@ TEST_F(KeyboardHook, RightShiftAlsoAbandonsTheTextBeingSent) {
     EXPECT_NE(m.serial_output(0), "");
 }
 
+TEST_F(KeyboardHook, WithShiftSilencesAHotKeyStillSaysItsOwnTextAndTheInterruptedOneIsCut) {
+    std::strcpy(current_definition().ctrl_plus_text, "<plus>");
+    shift_silences = 1;
+    m.clear_output();
+    abort_text = 0;
+    EXPECT_TRUE(typed({"ctrl+KP_Add"}).empty());
+    const std::string sent = m.serial_output(0);
+    EXPECT_NE(sent.find("<plus>"), std::string::npos) << sent;
+    EXPECT_EQ(abort_text, 1) << "left for the text the key interrupted";
+}
+
 TEST_F(KeyboardHook, SwitchingTheOptionOnIsNotAChangeByItself) {
     // The shift byte seen while the option was off is remembered, so an
     // unchanged state after switching it on stops nothing.

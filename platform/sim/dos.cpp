@@ -73,8 +73,6 @@ void Machine::Impl::install_dos() {
 
     environment.push_back({"COMSPEC", "C:\\COMMAND.COM"});
     uint16_t env_segment = allocate(environment_paragraphs, 0xFFFF);
-    const char shell_env[] = "COMSPEC=C:\\COMMAND.COM\0";
-    for (size_t i = 0; i < sizeof shell_env; i++) write8(env_segment, (uint16_t)i, (uint8_t)shell_env[i]);
     shell_psp = allocate(0x0100, 0xFFFF);
     write16((uint16_t)(env_segment - 1), 1, shell_psp);
     write16((uint16_t)(shell_psp - 1), 1, shell_psp);
@@ -83,8 +81,24 @@ void Machine::Impl::install_dos() {
     write16(shell_psp, 0x16, shell_psp);
     write16(shell_psp, 0x2C, env_segment);
     write8(shell_psp, 0x81, '\r');
+    write_shell_environment();
     set_current_psp(shell_psp);
     dta = FarPtr{0x80, shell_psp};
+}
+
+void Machine::Impl::write_shell_environment() {
+    // The shell's block has a fixed size: what does not fit is left out, as
+    // COMMAND.COM refuses a variable when its environment is full.
+    uint16_t env_segment = read16(shell_psp, 0x2C);
+    size_t limit = (size_t)environment_paragraphs * 16 - 1;
+    size_t at = 0;
+    for (auto& v : environment) {
+        std::string entry = v.first + "=" + v.second;
+        if (at + entry.size() + 1 > limit) continue;
+        for (char c : entry) write8(env_segment, (uint16_t)at++, (uint8_t)c);
+        write8(env_segment, (uint16_t)at++, 0);
+    }
+    write8(env_segment, (uint16_t)at, 0);
 }
 
 std::string Machine::Impl::read_string(uint16_t segment, uint16_t offset, size_t limit) {

@@ -726,10 +726,12 @@ void Machine::set_environment(const std::string& name, const std::string& value)
     for (auto& v : impl_->environment) {
         if (v.first == name) {
             v.second = value;
+            impl_->write_shell_environment();
             return;
         }
     }
     impl_->environment.push_back({name, value});
+    impl_->write_shell_environment();
 }
 
 void Machine::set_sandbox(const std::string& directory) { impl_->sandbox = directory; }

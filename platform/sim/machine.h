@@ -17,6 +17,8 @@
 
 namespace sim {
 
+// A tone is a run of equal periods with nothing else between them: reading
+// port 61h, switching interrupts or a key wait in between starts a new one.
 struct Tone {
     uint32_t cycles;       // square-wave periods (bit 1 of port 61h set, then cleared)
     uint32_t half_period;  // spin count between the writes of one period
@@ -61,7 +63,10 @@ public:
     void scan(uint8_t code);  // one raw byte at port 60h (no shift change)
     void set_shift_state(uint8_t bits);  // 0040:0017, as the BIOS keeps it
     void ticks(uint32_t count);          // clock interrupts
-    uint32_t polls_per_tick = 1000;      // tick-count reads that make one tick pass
+    // Tick-count reads (0040:006C) with interrupts enabled that make one tick
+    // pass: events queued before the next queued tick are delivered, then
+    // that tick (or a tick of its own when none is queued).
+    uint32_t polls_per_tick = 1000;
 
     // --- devices -----------------------------------------------------------
     std::string serial_output(int port) const;   // bytes sent on COM1..4 (0..3)

@@ -160,6 +160,7 @@ struct Machine::Impl {
     uint16_t current_psp() { return read16(dos_data_segment, dos_psp_word_offset); }
     void set_current_psp(uint16_t psp) { write16(dos_data_segment, dos_psp_word_offset, psp); }
     std::vector<std::pair<std::string, std::string>> environment;
+    void write_shell_environment();
     std::string sandbox;
     FarPtr dta{0x80, 0};
     uint8_t break_check = 1;
