@@ -96,8 +96,11 @@ int dos_open(const char* name, uint8_t mode) { return result_or_error(dos_call_w
 
 int dos_create(const char* name) { return result_or_error(dos_call_with(0x3C00, name)); }
 
-int dos_read(int handle, void* buffer, uint16_t count) {
-    Regs r = regs_with_ax(0x3F00);
+namespace {
+
+// Read (3Fh) or write (40h) through a handle with the buffer in DS:DX.
+int dos_transfer(uint16_t ax, int handle, const void* buffer, uint16_t count) {
+    Regs r = regs_with_ax(ax);
     FarPtr p = far_address(buffer);
     r.ds = p.segment;
     r.set_dx(p.offset);
@@ -107,16 +110,11 @@ int dos_read(int handle, void* buffer, uint16_t count) {
     return result_or_error(r);
 }
 
-int dos_write(int handle, const void* buffer, uint16_t count) {
-    Regs r = regs_with_ax(0x4000);
-    FarPtr p = far_address(buffer);
-    r.ds = p.segment;
-    r.set_dx(p.offset);
-    r.set_bx((uint16_t)handle);
-    r.set_cx(count);
-    raise_interrupt(0x21, r);
-    return result_or_error(r);
-}
+}  // namespace
+
+int dos_read(int handle, void* buffer, uint16_t count) { return dos_transfer(0x3F00, handle, buffer, count); }
+
+int dos_write(int handle, const void* buffer, uint16_t count) { return dos_transfer(0x4000, handle, buffer, count); }
 
 long dos_seek(int handle, long offset, uint8_t whence) {
     Regs r = regs_with_ax((uint16_t)(0x4200 | whence));
