@@ -228,10 +228,12 @@ void install_resident() {
     saved_printer_entry = saved_vectors[saved_printer];
     for (const Hook& hook : hooks) dos_set_vector(hook.number, entry_address(hook.entry));
 
-    installation_done = finish_installation();
-
+    // Known before review mode can first be entered, which the hooks allow
+    // as soon as installation is done.
     uint16_t paragraphs = resident_paragraphs(program_data_end());
     review_stack_offset = (uint16_t)((paragraphs - 16) * 16 - 4);
+
+    installation_done = finish_installation();
     dos_keep_resident(0, paragraphs);
 }
 
