@@ -6,10 +6,13 @@
 #include "platform/platform.h"
 
 extern "C" {
-// Assembly (entry.S).
-void orvo_raise_interrupt(uint32_t number, Regs* r);
-void orvo_call_far(uint32_t target, Regs* r);
-void orvo_run_on_stack(uint32_t top, void (*fn)());
+// Assembly (entry.S), which takes its arguments on the stack; C++ passes
+// its own in registers. The entry stubs hand the frame to a handler both
+// ways (EAX and the stack).
+#define ORVO_STACK_ARGS __attribute__((regparm(0)))
+ORVO_STACK_ARGS void orvo_raise_interrupt(uint32_t number, Regs* r);
+ORVO_STACK_ARGS void orvo_call_far(uint32_t target, Regs* r);
+ORVO_STACK_ARGS void orvo_run_on_stack(uint32_t top, void (*fn)());
 extern const uint16_t orvo_entry_offsets[entry_count];
 extern const uint16_t orvo_entry_stack_bottom[entry_count];
 extern const uint16_t orvo_entry_stack_top[entry_count];
