@@ -21,8 +21,10 @@
 // what the called code pushes there before it switches to its own stack.
 #define DOS_CALL_OUT_MARGIN 256
 
-// The smallest stack the start may run on, at the top of the segment.
-#define DOS_STARTUP_STACK 4096
+// The stack the start runs on: it lies just above the data, inside the
+// review-mode stack reserve that is kept resident anyway (1700 bytes, unused
+// until review mode is first entered, which only a resident copy does).
+#define DOS_STARTUP_STACK 1536
 
 // Byte the private stacks are filled with before the first entry.
 #define DOS_STACK_FILL 0x5A

@@ -35,8 +35,9 @@ _start:
         movzwl  %sp, %esp
         xorl    %ebp, %ebp
         // DOS gives a .COM the largest free block, up to 64 KiB, and the
-        // stack at its top: refuse to start when data and the start-up stack
-        // would collide.
+        // stack at its top: refuse to start when the block cannot hold data
+        // and the start-up stack, which then moves down to just above the
+        // data (into the review-mode reserve).
         movl    $_end, %eax
         addl    $DOS_STARTUP_STACK, %eax
         movzwl  %sp, %edx
@@ -52,6 +53,9 @@ _start:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
+        movl    $_end, %esp
+        addl    $DOS_STARTUP_STACK, %esp
+        andl    $0xFFFC, %esp
         calll   orvo_start
         movb    $0x4C, %ah
         int     $0x21

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Prints how ORVO.COM fills its 64 KiB segment and fails when it does not fit:
 # code and data, zero-filled data (with the entry stacks), the review-mode
-# stack reserve kept resident above them, and the stack the start runs on at
-# the top of the segment.
+# stack reserve kept resident above them (the start runs on a stack inside
+# it).
 elf="$1"
 com="$2"
 sym() { nm "$elf" | awk -v s="$2" '$3 == s { print $1 }' | head -n1; }
@@ -20,12 +20,12 @@ startup_stack=$(def DOS_STARTUP_STACK)
 reserve=$(awk '/stack_reserve_bytes *=/ { for (i = 1; i <= NF; i++) if ($i == "stack_reserve_bytes") { v = $(i + 2); gsub(/[^0-9]/, "", v); print v } }' core/installation.h)
 [ -n "$reserve" ] || reserve=1700
 paragraphs=$(( (end + reserve + 8) / 16 + 1 ))
-left=$(( 65536 - paragraphs * 16 - startup_stack ))
+left=$(( 65536 - paragraphs * 16 ))
 echo "ORVO.COM: image $image bytes (code and data), zero-filled $((end - bss_start)) bytes" \
   "(entry stacks $stacks), data end $(printf '%04Xh' "$end")"
 echo "ORVO.COM: resident $paragraphs paragraphs ($((paragraphs * 16)) bytes with the review stack reserve $reserve)"
 if [ "$left" -lt 0 ]; then
-  echo "ORVO.COM does not fit in its segment: $((-left)) bytes over (start-up stack $startup_stack)" >&2
+  echo "ORVO.COM does not fit in its segment: $((-left)) bytes over" >&2
   exit 1
 fi
-echo "ORVO.COM: $left bytes left in the segment (after the start-up stack $startup_stack)"
+echo "ORVO.COM: $left bytes left in the segment (the start runs on $startup_stack bytes inside the reserve)"
