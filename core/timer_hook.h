@@ -18,4 +18,6 @@ extern FarPtr indos_flag;
 extern void (*background_task)();
 extern uint16_t task_depth;
 
-enum : uint16_t { timer_stack_size = 512 };
+// Reading a window aloud from the tick goes through cell speech and the port
+// driver into the BIOS: about 650 bytes of 32-bit frames, with margin.
+enum : uint16_t { timer_stack_size = 1024 };
