@@ -1,0 +1,34 @@
+// The configuration file: the user's whole set-up as a fixed binary image.
+#pragma once
+
+#include <stdint.h>
+
+enum : uint16_t {
+    config_name_max = 50,
+    config_name_size = config_name_max + 1,
+    config_description_max = 80,
+    config_description_size = config_description_max + 1,
+    config_file_size = 1148,
+    config_synth_offset = 778,  // where current_synth and the definition begin
+};
+
+// The name as the user typed it (no path prefix, no default extension).
+extern char config_name[config_name_size];
+// Stored in the file's 80-byte field; the last byte here stays NUL.
+extern char config_description[config_description_size];
+
+// Disk-menu dialogs. save_menu returns 1 when something was saved, 0
+// otherwise; load_menu returns the result of the load it ran (1 success, 0
+// failure or cancel). Both run inside review mode (they read keys and use
+// DOS files).
+uint16_t save_menu();
+uint16_t load_menu();
+
+// Loads the file of this name (already completed with the path prefix and
+// extension). Inside review mode's command loop it first asks whether to load
+// the synthesizer data; otherwise it loads it. Returns 1 on success, 0 on
+// failure (spoken) or cancel.
+uint16_t load_config(const char* name);
+// Writes the configuration to the file of this name, speaking any failure.
+// Returns 1 when written and closed whole, 0 otherwise.
+uint16_t write_config(const char* name);

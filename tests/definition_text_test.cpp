@@ -1,0 +1,223 @@
+// The synthesizer definition as a text file: the exact lines written, what
+// a read of each line stores, and the files that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/definition_text.h"
+#include "platform/dos_calls.h"
+#include "platform/sim/machine.h"
+#include "speech/synth_definition.h"
+
+namespace {
+
+struct DefinitionTextTest : ::testing::Test {
+    sim::Machine m;
+    std::string dir;
+    void SetUp() override {
+        char pattern[] = "/tmp/orvo_deftext_XXXXXX";
+        dir = mkdtemp(pattern);
+        m.set_sandbox(dir);
+        m.start_orvo("other 1");
+        m.clear_output();
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+    std::string contents(const std::string& name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    uint16_t save(uint16_t slot, const char* name) {
+        current_synth = slot;
+        uint16_t r = 0;
+        m.run_in_program([&] { r = save_definition_text(name); });
+        return r;
+    }
+    uint16_t load(uint16_t slot, const char* name) {
+        current_synth = slot;
+        uint16_t r = 0;
+        m.run_in_program([&] { r = load_definition_text(name); });
+        return r;
+    }
+};
+
+std::string lines(const std::vector<std::string>& values) {
+    std::string out;
+    for (const std::string& v : values) out += v + "\\\r\n";
+    return out;
+}
+
+#define ESC "\x1b"
+
+// The fields the text form leaves alone keep the destination's values.
+SynthDefinition imported(const SynthDefinition& from, const SynthDefinition& into) {
+    SynthDefinition d = from;
+    std::memcpy(d.spare_text_a, into.spare_text_a, sizeof d.spare_text_a);
+    std::memcpy(d.spare_text_b, into.spare_text_b, sizeof d.spare_text_b);
+    std::memcpy(d.spare_text_c, into.spare_text_c, sizeof d.spare_text_c);
+    d.spare_word_a = into.spare_word_a;
+    d.spare_word_b = into.spare_word_b;
+    d.reserved_a = into.reserved_a;
+    std::memcpy(d.reserved_b, into.reserved_b, sizeof d.reserved_b);
+    return d;
+}
+
+}  // namespace
+
+TEST_F(DefinitionTextTest, TheAccentMiniIsWrittenAsTwentyEightLines) {
+    EXPECT_EQ(save(synth_accent_mini, "mini.syn"), 1);
+    EXPECT_EQ(contents("mini.syn"),
+              lines({"accent mini",
+                     ESC "YX" ESC "YZ" ESC "A3" ESC "R9" ESC "=B" ESC "Op" ESC "=F  Orvo and accent mini, ready.",
+                     ESC "=x", ".\r ", ESC "R4", ESC "R9", ESC "Rf", "226", ESC "V7", ESC "V5", "6", "0", "15",
+                     "13", "1", ESC "R", "", ESC "+R", ESC "-R", "5", ESC "+A", ESC "-A", "0", ESC "=X",
+                     ESC "+P", ESC "-P", ESC "+V", ESC "-V"}));
+    EXPECT_EQ(m.console(), "");
+}
+
+TEST_F(DefinitionTextTest, NumbersAreWrittenSignedAndFullFieldsWhole) {
+    SynthDefinition& d = synth_definitions[synth_other];
+    d.rate_min = 0xFFFF;
+    d.rate_step = 200;
+    std::memset(d.name, 'n', sizeof d.name);  // no terminator
+    save(synth_other, "x.syn");
+    std::string text = contents("x.syn");
+    EXPECT_EQ(text.substr(0, 19), std::string(16, 'n') + "\\\r\n");
+    EXPECT_NE(text.find("\\\r\n-1\\\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\\\r\n200\\\r\n"), std::string::npos);
+}
+
+TEST_F(DefinitionTextTest, ExportedAndImportedAgainEveryExportedFieldIsUnchanged) {
+    // Each definition is written from its slot and read into the other one.
+    const SynthDefinition mini = synth_definitions[synth_accent_mini];
+    const SynthDefinition other = synth_definitions[synth_other];
+    save(synth_accent_mini, "mini.syn");
+    save(synth_other, "other.syn");
+    EXPECT_EQ(load(synth_other, "mini.syn"), 1);
+    EXPECT_EQ(load(synth_accent_mini, "other.syn"), 1);
+    SynthDefinition want_other = imported(mini, other), want_mini = imported(other, mini);
+    EXPECT_EQ(std::memcmp(&synth_definitions[synth_other], &want_other, sizeof(SynthDefinition)), 0);
+    EXPECT_EQ(std::memcmp(&synth_definitions[synth_accent_mini], &want_mini, sizeof(SynthDefinition)), 0);
+    EXPECT_STREQ(synth_definitions[synth_accent_mini].init_text, " Orvo and other synthesizer, ready.\r");
+}
+
+TEST_F(DefinitionTextTest, LinesThatDoNotFitShiftTheFieldsThatFollow) {
+    std::vector<std::string> base(28, "");
+    base[7] = "7x";     // line_control: the digits before the letter
+    base[10] = "4";     // port
+    base[11] = "-12";   // rate_min: a sign, kept in 16 bits
+    base[12] = "1234";  // rate_max, limit 3: exactly limit + 1, end marker left over
+    base[13] = "99";    // read as rate_step, one field late
+    write("shift.syn", lines(base));
+    load(synth_other, "shift.syn");
+    const SynthDefinition& d = synth_definitions[synth_other];
+    EXPECT_EQ(d.line_control, 7);
+    EXPECT_EQ(d.port, 4);
+    EXPECT_EQ(d.rate_min, 0xFFF4);
+    EXPECT_EQ(d.rate_max, 1234);
+    EXPECT_EQ(d.default_rate, 0);  // the left-over end marker: an empty field
+    EXPECT_EQ(d.rate_step, 99);
+}
+
+TEST_F(DefinitionTextTest, ATextEndingInABackslashJoinsTheNextLine) {
+    SynthDefinition& d = synth_definitions[synth_other];
+    std::strcpy(d.name, "ab\\");
+    std::strcpy(d.init_text, "next");
+    std::strcpy(d.stop_text, "third");
+    save(synth_other, "bs.syn");
+    EXPECT_EQ(contents("bs.syn").substr(0, 13), "ab\\\\\r\nnext\\\r\n");
+    load(synth_other, "bs.syn");
+    EXPECT_STREQ(d.name, "ab\r\nnext");
+    EXPECT_STREQ(d.init_text, "third");
+}
+
+TEST_F(DefinitionTextTest, AnOverlongTextIsCutToItsFieldAndNothingBeyondIsWritten) {
+    SynthDefinition& d = synth_definitions[synth_other];
+    std::vector<std::string> base(28, "");
+    base[0] = std::string(20, 'n');  // name, limit 16: 17 taken, 15 kept
+    write("name.syn", lines(base));
+    load(synth_other, "name.syn");
+    EXPECT_EQ(std::string(d.name), std::string(15, 'n'));
+    EXPECT_STREQ(d.init_text, "nnn");  // the rest of the line
+    EXPECT_STREQ(d.stop_text, "");     // line 2, one field late
+
+    std::strcpy(d.spare_text_c, "keep");  // after the third preset, not in the file
+    base[0] = "";
+    base[6] = "abcdefghij";  // third preset, 9 bytes, limit 9: 10 taken
+    write("preset.syn", lines(base));
+    load(synth_other, "preset.syn");
+    EXPECT_STREQ(d.rate_preset_text[2], "abcdefgh");
+    EXPECT_STREQ(d.spare_text_c, "keep");
+    EXPECT_EQ(d.line_control, 0);  // the end marker left over
+}
+
+TEST_F(DefinitionTextTest, ATruncatedFileGivesEmptyTextsAndZeroNumbers) {
+    write("short.syn", lines({"tiny", "hello"}));
+    load(synth_other, "short.syn");
+    const SynthDefinition& d = synth_definitions[synth_other];
+    EXPECT_STREQ(d.name, "tiny");
+    EXPECT_STREQ(d.init_text, "hello");
+    EXPECT_STREQ(d.caps_on_text, "");
+    EXPECT_EQ(d.line_control, 0);
+    EXPECT_EQ(d.xon_xoff, 0);
+}
+
+TEST_F(DefinitionTextTest, FilesThatCannotBeOpenedAreReportedOnTheConsole) {
+    const SynthDefinition before = synth_definitions[synth_other];
+    EXPECT_EQ(load(synth_other, "missing.syn"), 1);
+    EXPECT_EQ(m.console(), "Cannot open file for input");
+    EXPECT_EQ(std::memcmp(&before, &synth_definitions[synth_other], sizeof before), 0);
+    m.clear_output();
+    EXPECT_EQ(save(synth_other, "nodir\\x.syn"), 1);
+    EXPECT_EQ(m.console(), "Cannot open file for output.\r\n");
+    EXPECT_EQ(m.serial_output(0), "");
+}
+
+TEST_F(DefinitionTextTest, FieldsEndAtBackslashCrLfAndOtherEscapesAreKept) {
+    struct Case {
+        const char* what;
+        std::string file;
+        uint16_t limit, buffer_size;
+        std::vector<std::string> fields;  // read one after another
+    };
+    const Case cases[] = {
+        {"the end marker ends a field", "abc\\\r\nde\\\r\n", 9, 82, {"abc", "de", ""}},
+        {"two backslashes stand for nothing", "a\\\\b\\\r\n", 9, 82, {"ab", ""}},
+        {"backslash and CR before another character keep the backslash", "a\\\rb\\\r\n", 9, 82, {"a\\b", ""}},
+        {"a backslash before another character is kept", "a\\b\\\r\n", 9, 82, {"a\\b", ""}},
+        {"CR and LF alone are characters", "a\rb\n\\\r\n", 9, 82, {"a\rb\n", ""}},
+        {"the end of the file ends a field", "ab", 9, 82, {"ab", ""}},
+        {"a backslash at the end of the file is kept", "a\\", 9, 82, {"a\\", ""}},
+        {"limit + 1 characters end a field", "123456\\\r\n", 3, 82, {"1234", "56", ""}},
+        {"a small buffer keeps what fits", "abcdefg\\\r\nxy\\\r\n", 9, 4, {"abc", "xy", ""}},
+        {"a small buffer does not move the limit", "abcdefgh\\\r\n", 5, 4, {"abc", "gh", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("f.txt", c.file);
+        std::vector<std::string> got;
+        m.run_in_program([&] {
+            TextFile file = {dos_open("f.txt", 0), -1, 0, 0, {}};
+            char buffer[82];
+            std::memset(buffer, '#', sizeof buffer);
+            for (size_t i = 0; i < c.fields.size(); i++) {
+                got.push_back(read_field(buffer, c.limit, file, c.buffer_size));
+                if (c.buffer_size < sizeof buffer) {
+                    EXPECT_EQ(buffer[c.buffer_size], '#');
+                }
+            }
+            dos_close(file.handle);
+        });
+        EXPECT_EQ(got, c.fields);
+    }
+}
