@@ -1,13 +1,245 @@
 #include "review/reading_engine.h"
 
+#include "core/bios_hooks.h"
+#include "core/review_mode.h"
+#include "platform/bios_calls.h"
 #include "platform/platform.h"
+#include "review/line_reading.h"
+#include "speech/beeper.h"
 #include "speech/naming.h"
+#include "speech/port_driver.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
+#include "speech/synth_definition.h"
+#include "windows/window_table.h"
 
 RESIDENT EngineStep engine_running = nullptr;
 RESIDENT uint16_t engine_stop_request = 0;
 RESIDENT uint16_t engine_stall_count = 10;
+RESIDENT ReadingScript current_script = nullptr;
+RESIDENT ReviewCursor return_point = {0, 0};
+
+static RESIDENT uint16_t step_index = 0;
+static RESIDENT uint8_t first_evaluation = 0;
+static RESIDENT uint16_t key_consumed = 0;
+static RESIDENT ReviewCursor last_evaluated = {0, 0};
+static RESIDENT ReviewCursor poll_position = {0, 0};
+static RESIDENT uint16_t poll_count = 30;
+static RESIDENT uint16_t feed_busy = 0;
+
+static const ReadingStep sep_l_q_mark = {separator_chars, 0x4B00, 1, back_up_one_mark};
+
+const ReadingStep* const back_up_marks[] = {&aln_l_q, &sep_l_q_mark, &aln_r_q, &step_end};
+const ReadingStep* const return_left[] = {&any_l_q_return, &step_end};
+
+namespace {
+
+const ReviewCursor nowhere = {0, 0};
+
+bool same_place(ReviewCursor a, ReviewCursor b) { return a.column == b.column && a.row == b.row; }
+
+ReviewCursor hardware_cursor() {
+    CursorPos at = video_get_cursor();
+    return ReviewCursor{(uint8_t)(at.column + 1), (uint8_t)(at.row + 1)};
+}
+
+bool at_window_start() {
+    const ScreenWindow& w = current_window_record();
+    return review_cursor.column == w.left && review_cursor.row == w.top;
+}
+
+bool paced_on_accent_mini() { return is_accent_mini && index_pacing == 1; }
+
+// The port driver's pause at sentence ends while a reading is paced.
+bool pacing_pause_here() { return at_sentence_end() != 0; }
+
+const ReadingStep* current_step() { return current_script ? current_script[step_index] : nullptr; }
+
+void restart(ReadingScript script) {
+    current_script = script;
+    step_index = 0;
+}
+
+// One read request: the cell the program's cursor reached is judged against
+// the step whose key it was given, and the key for the next request chosen.
+uint16_t evaluate(const ReadingStep* step, uint16_t key) {
+    capture_application_cursor();
+    poll_position = review_cursor;
+    cell_speech_muted = step->quiet;
+    uint16_t speak = 1;
+    if (engine_stall_count) engine_stall_count--;
+    bool met = engine_stall_count == 0 || step->char_class[0] == 0 || in_class(step->char_class, read_cell_char());
+    if (met) {
+        if (step->action) speak = step->action(0);
+        if (!first_evaluation && current_script) {
+            const ReadingStep* now = current_step();
+            if (now->char_class != sentence_end_chars || at_sentence_end() || engine_stall_count == 0) step_index++;
+            key = current_step()->key;
+        }
+        engine_stall_count = 10;
+        const ReadingStep* now = current_step();
+        if (now && at_window_start() && step_index != 0 && key == 0x4D00 && now->quiet == 0) {
+            cell_speech_muted = 0;
+            if (at_sentence_end()) end_phrase();
+            speak_cell();
+        }
+    }
+    if (!same_place(review_cursor, last_evaluated)) {
+        engine_stall_count = 10;
+        if (is_accent_mini) {
+            if (at_sentence_end()) end_phrase();
+            if (speak) speak_cell();
+        } else {
+            if (speak) speak_cell();
+            if (at_sentence_end()) end_phrase();
+        }
+    }
+    first_evaluation = 0;
+    last_evaluated = review_cursor;
+    key_consumed = 1;
+    return key;
+}
+
+uint16_t end_script() {
+    engine_running = nullptr;
+    current_script = nullptr;
+    capture_application_cursor();
+    poll_position = nowhere;
+    return_point = nowhere;
+    cell_speech_muted = 0;
+    end_phrase();
+    if (caps_voice_on) caps_off();
+    if (paced_on_accent_mini()) {
+        read_mark_count();
+        pacing_active = 0;
+        marks_heard = 0;
+        marks_sent = 0;
+    }
+    feed_busy = 0;
+    return 0;
+}
+
+}  // namespace
+
+uint16_t start_key_feeding() {
+    if (engine_running) return 0;
+    if (reader_mode == 2 && review_loop_depth == 0) return 0;
+    capture_application_cursor();
+    last_evaluated = review_cursor;
+    poll_position = nowhere;
+    step_index = 0;
+    first_evaluation = 1;
+    engine_stall_count = 10;
+    engine_running = feed_key;
+    return 1;
+}
+
+uint16_t cursor_settled() {
+    ReviewCursor at = hardware_cursor();
+    if (same_place(at, poll_position)) {
+        if (--poll_count != 0) return 2;
+        poll_count = 30;
+        return 0;
+    }
+    poll_count = 30;
+    poll_position = at;
+    review_cursor = at;
+    return 1;
+}
+
+uint16_t feed_key(uint16_t request) {
+    uint8_t function = (uint8_t)(request >> 8);
+    if (feed_busy || function > 1) return 0;
+    feed_busy = 1;
+    bool none_waiting = true;
+    if (!engine_stop_request) raw_key_service(0x0100, &none_waiting);
+    if (engine_stop_request || !none_waiting) {
+        if (engine_stop_request) {
+            stop_speech(0);
+            engine_stop_request = 0;
+            if (paced_on_accent_mini() && pacing_active == 1) {
+                // Back over what was sent but not yet spoken.
+                marks_heard = (int16_t)(marks_heard + read_mark_count());
+                marks_sent = (int16_t)(marks_sent - marks_heard);
+                restart(back_up_marks);
+            } else {
+                current_script = nullptr;
+            }
+        } else {
+            // Typed while a script runs: thrown away.
+            raw_key_service(0x0000, nullptr);
+        }
+        if (!current_script) {
+            engine_running = nullptr;
+            cell_speech_muted = 0;
+            end_phrase();
+            poll_position = nowhere;
+            feed_busy = 0;
+            return 0;
+        }
+    }
+    const ReadingStep* step = current_step();
+    uint16_t key = step->key;
+    uint16_t settled = cursor_settled();
+    if (function == 1) {
+        // The program has not moved its cursor since the last fed key.
+        if (settled == 2 && key_consumed) key = 0;
+    } else {
+        key = evaluate(step, key);
+    }
+    step = current_step();
+    if (!step || !step->char_class) return end_script();
+    feed_busy = 0;
+    return key;
+}
+
+uint16_t record_start(uint16_t) {
+    return_point = hardware_cursor();
+    return 0;
+}
+
+uint16_t return_to_start(uint16_t) {
+    capture_application_cursor();
+    if (review_cursor.row < return_point.row || same_place(review_cursor, return_point)) {
+        current_script = nullptr;
+        engine_running = nullptr;
+        return_point = nowhere;
+        return 0;
+    }
+    restart(return_left);
+    first_evaluation = 1;
+    engine_running = feed_key;
+    return 1;
+}
+
+uint16_t read_line_after_move(uint16_t) {
+    if (first_evaluation || current_line_reading()) return 0;
+    read_current_line();
+    return 1;
+}
+
+uint16_t back_up_one_mark(uint16_t) {
+    int16_t before = marks_sent;
+    marks_sent--;
+    if (before > 0) {
+        restart(back_up_marks);
+        return 1;
+    }
+    marks_sent = 0;
+    marks_heard = 0;
+    pacing_active = 0;
+    tones(3);
+    return 0;
+}
+
+void start_pacing() {
+    if (index_pacing != 1 || !is_accent_mini) return;
+    pacing_wait_point = pacing_pause_here;
+    pacing_active = 1;
+    marks_sent = 0;
+    marks_heard = 0;
+    read_mark_count();
+}
 
 uint16_t silence(uint16_t) {
     // A running script is stopped by the engine itself at its next step, so

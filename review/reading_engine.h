@@ -1,12 +1,33 @@
-// State of the keystroke reading engine that other parts read, and silence.
+// The keystroke reading engine: runs a reading script by feeding cursor keys
+// to the program that asks the keyboard service for a key.
 #pragma once
 
 #include <stdint.h>
+
+#include "review/reading_units.h"
+#include "review/review_cursor.h"
 
 typedef uint16_t (*EngineStep)(uint16_t);
 
 extern EngineStep engine_running;  // the engine step feed_key while a script runs, else null
 extern uint16_t engine_stop_request;
 extern uint16_t engine_stall_count;
+extern ReadingScript current_script;  // set by the caller after start_key_feeding
+extern ReviewCursor return_point;
+
+extern const ReadingStep* const back_up_marks[];
+extern const ReadingStep* const return_left[];
 
 uint16_t silence(uint16_t);
+// 1 started (the caller then sets current_script), 0 refused.
+uint16_t start_key_feeding();
+// request: the caller's AX (function in the high byte). The key to hand
+// over, or 0 to let the request take its normal course.
+uint16_t feed_key(uint16_t request);
+uint16_t cursor_settled();
+void start_pacing();
+
+uint16_t record_start(uint16_t);
+uint16_t return_to_start(uint16_t);
+uint16_t read_line_after_move(uint16_t);
+uint16_t back_up_one_mark(uint16_t);

@@ -125,12 +125,17 @@ uint16_t serial_put(uint8_t byte) {
 }
 
 void wait_for_voice() {
+    if (marks_heard + marks_ahead >= marks_sent || engine_stop_request) return;
+    // Paced readings run inside interrupt handlers; the clock, and the key
+    // that stops the reading, only arrive with interrupts on.
+    enable_interrupts();
     while (marks_heard + marks_ahead < marks_sent && !engine_stop_request) {
         marks_heard = (int16_t)(marks_heard + read_mark_count());
         uint32_t now = bios_tick_count();
         while (now == last_tick && !engine_stop_request) now = bios_tick_count();
         last_tick = now;
     }
+    disable_interrupts();
 }
 
 uint16_t printer_put(uint8_t byte) {
