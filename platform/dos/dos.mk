@@ -29,7 +29,7 @@ DOS_OBJ := $(call obj_of,$(DOS_SRC))
 .PHONY: all e2e size
 .DELETE_ON_ERROR:
 
-all: size e2e
+all: size e2e $(OUT)/ORVO.HLP
 
 # The report on every make, the check (which deletes ORVO.COM when it fails)
 # on every link.
@@ -60,6 +60,10 @@ $(OUT)/PCHECK.elf: $(OBJ)/e2e/platform_check.cpp.o $(DOS_OBJ) $(COMMON_OBJ) plat
 $(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh
 	@$(OBJCOPY) -O binary $< $@
 	@sh platform/dos/size_report.sh $< $@ >/dev/null
+
+# The help file ships beside the program.
+$(OUT)/ORVO.HLP: help/orvo.hlp
+	@cp $< $@
 
 $(OUT)/%.COM: $(OUT)/%.elf
 	@$(OBJCOPY) -O binary $< $@
