@@ -6,6 +6,7 @@
 #include "core/review_mode.h"
 #include "core/text.h"
 #include "core/timer_hook.h"
+#include "files/config_file.h"
 #include "files/line_input.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
@@ -13,6 +14,7 @@
 #include "speech/port_driver.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
+#include "windows/monitor.h"
 
 const BaudEntry baud_table[] = {
     {"150", 1}, {"300", 2}, {"600", 3}, {"1200", 4}, {"2400", 5}, {"4800", 6}, {"9600", 7}, {nullptr, 0},
@@ -138,16 +140,18 @@ int start_program(int argc, char** argv) {
         current_synth = synth_other;
     } else {
         char name[file_name_size];
-        if (!copy_text(name, sizeof name, first) || !add_default_extension(name, ".cfg")) {
+        if (!copy_text(name, sizeof name, first) || !add_default_extension(name, ".cfg") ||
+            !copy_text(config_name, sizeof config_name, first)) {
             print_format("\nFile name %s is too long.  ORVO IS NOT NOW RUNNING!\n", first);
             end_without_residency();
         }
         print_format("Now loading file %s. \n", name);
         cell_speech_muted = 1;
-        // Configuration files cannot be read yet: every named configuration
-        // takes the failure path.
-        print_format("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n", name);
-        end_without_residency();
+        if (!load_config(name)) {
+            print_format("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n", name);
+            end_without_residency();
+        }
+        cell_speech_muted = 0;
     }
 
     const char* port_text = argument(argc, argv, 2);
@@ -243,6 +247,8 @@ uint16_t finish_installation() {
     saved_application_cursor[0] = (uint8_t)(cursor.column + 1);
     saved_application_cursor[1] = (uint8_t)(cursor.row + 1);
     start_synthesizer();
+    previous_shift_byte = bios_shift_state();
+    background_task = background_tick;
 
     video_clear_screen();
     dos_print("\n\n                                 Orvo Version ");
