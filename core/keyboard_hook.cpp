@@ -65,7 +65,12 @@ void keyboard_hook(Regs& r) {
     // count as a change.
     last_shift_state = shift_state;
 
-    uint16_t result = dispatch_hot_key(hot_key_table, scan_code, shift_state);
+    // Releases and prefix bytes match no row. They go on at once: DOSBox's
+    // keyboard puts the next byte of a sequence (the key after an E0) into
+    // the data port soon after a read, and a BIOS that reads the port late
+    // would take that byte instead of this one.
+    bool never_matches = (scan_code & 0x80) != 0;
+    uint16_t result = never_matches ? 0 : dispatch_hot_key(hot_key_table, scan_code, shift_state);
     if (result != 0) {
         acknowledge_key();
         disable_interrupts();
