@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "core/keyboard_hook.h"
 #include "core/resident_control.h"
 #include "core/review_mode.h"
 #include "core/text.h"
@@ -230,6 +231,7 @@ void install_resident() {
     // The port driver calls these directly; they are never hooked.
     saved_serial_entry = saved_vectors[saved_serial];
     saved_printer_entry = saved_vectors[saved_printer];
+    prepare_hot_keys();
     for (const Hook& hook : hooks) dos_set_vector(hook.number, entry_address(hook.entry));
 
     // Known before review mode can first be entered, which the hooks allow

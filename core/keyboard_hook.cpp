@@ -23,7 +23,22 @@ void acknowledge_key() {
     send_end_of_interrupt();
 }
 
+// Scan codes of the hot-key table, one bit each.
+RESIDENT uint8_t hot_key_scan_codes[16] = {};
+
+bool may_be_hot_key(uint8_t scan_code) {
+    if (scan_code & 0x80) return false;
+    return (hot_key_scan_codes[scan_code >> 3] >> (scan_code & 7)) & 1;
+}
+
 }  // namespace
+
+void prepare_hot_keys() {
+    for (const HotKeyEntry* row = hot_key_table; row->key != 0 || row->shift_mask != 0; row++) {
+        uint8_t code = (uint8_t)(row->key >> 8);
+        if (code < 0x80) hot_key_scan_codes[code >> 3] |= (uint8_t)(1 << (code & 7));
+    }
+}
 
 uint16_t dispatch_hot_key(const HotKeyEntry* table, uint16_t scan_code, uint16_t shift_state) {
     uint16_t mask = (uint16_t)(shift_state & shift_key_bits);
@@ -65,12 +80,12 @@ void keyboard_hook(Regs& r) {
     // count as a change.
     last_shift_state = shift_state;
 
-    // Releases and prefix bytes match no row. They go on at once: DOSBox's
-    // keyboard puts the next byte of a sequence (the key after an E0) into
-    // the data port soon after a read, and a BIOS that reads the port late
-    // would take that byte instead of this one.
-    bool never_matches = (scan_code & 0x80) != 0;
-    uint16_t result = never_matches ? 0 : dispatch_hot_key(hot_key_table, scan_code, shift_state);
+    // Bytes no row can match (releases, prefixes, shift keys, most letters)
+    // go on at once: DOSBox's keyboard puts the next byte of a sequence (the
+    // key after an E0, the letter after its shift) into the data port soon
+    // after a read, and a BIOS that reads the port late takes that byte
+    // instead of this one.
+    uint16_t result = may_be_hot_key(scan_code) ? dispatch_hot_key(hot_key_table, scan_code, shift_state) : 0;
     if (result != 0) {
         acknowledge_key();
         disable_interrupts();
