@@ -396,7 +396,8 @@ def play_scenario(dosdir, sc, log, stacks=False):
     """Types the ORVO command line at the prompt, waits for installation,
     plays the keys, and returns COM1's bytes from the first key on (and,
     with stacks, how deep the private stacks went)."""
-    d = work_dir([os.path.join(dosdir, "ORVO.COM"), os.path.join(dosdir, "PCHECK.COM")])
+    shipped = [os.path.join(dosdir, n) for n in ("ORVO.COM", "ORVO.HLP", "PCHECK.COM")]
+    d = work_dir([p for p in shipped if os.path.exists(p)])
     s = None
     try:
         s = Session(d, [], keys=True, log=log)

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -38,7 +39,9 @@ const char usage[] =
     "  --env NAME=VALUE     DOS environment variable (repeatable)\n"
     "  --ticks-between N    clock ticks after each key (default 1)\n"
     "  --type TEXT          type TEXT after the keys, one key per character\n"
-    "  --scenario FILE      play a scenario file (see e2e/scenarios/README.md);\n"
+    "  --file NAME=PATH     put a copy of PATH in the sandbox as NAME before ORVO starts\n"
+    "  --scenario FILE      play a scenario file (see e2e/scenarios/README.md), in\n"
+    "                       a temporary sandbox unless --dir names one;\n"
     "                       exit status 1 when an expect line does not match\n"
     "  --keys KEY...        every later argument is a key name\n"
     "  --help               this text\n";
@@ -49,6 +52,7 @@ struct Options {
     std::string screen_file;
     std::string sandbox;
     std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::pair<std::string, std::string>> files;  // name in the sandbox, source
     uint32_t ticks_between = 1;
     std::string scenario_file;
     std::vector<std::string> orvo_args;
@@ -104,6 +108,11 @@ Options parse_options(int argc, char** argv) {
             size_t eq = v.find('=');
             if (eq == std::string::npos || eq == 0) fail_usage("--env wants NAME=VALUE");
             o.env.push_back({v.substr(0, eq), v.substr(eq + 1)});
+        } else if (a == "--file") {
+            std::string v = value("--file");
+            size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0 || v.find('/') < eq) fail_usage("--file wants NAME=PATH");
+            o.files.push_back({v.substr(0, eq), v.substr(eq + 1)});
         } else if (a == "--ticks-between") {
             std::string v = value("--ticks-between");
             char* end = nullptr;
@@ -191,7 +200,29 @@ bool load_screen(sim::Machine& m, const std::string& file) {
 void set_up(sim::Machine& m, const Options& o) {
     if (!o.sandbox.empty()) m.set_sandbox(o.sandbox);
     for (const auto& e : o.env) m.set_environment(e.first, e.second);
+    for (const auto& f : o.files) {
+        std::error_code error;
+        if (o.sandbox.empty() ||
+            !std::filesystem::copy_file(f.second, std::filesystem::path(o.sandbox) / f.first,
+                                        std::filesystem::copy_options::overwrite_existing, error)) {
+            fprintf(stderr, "orvo-sim: cannot put %s in the sandbox as %s\n", f.second.c_str(), f.first.c_str());
+            exit(2);
+        }
+    }
 }
+
+// A sandbox of the scenario's own, removed when the scenario ends.
+struct TemporaryDirectory {
+    std::string path;
+    TemporaryDirectory() {
+        char name[] = "/tmp/orvo-sim-XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~TemporaryDirectory() {
+        std::error_code error;
+        if (!path.empty()) std::filesystem::remove_all(path, error);
+    }
+};
 
 void put_screen(sim::Machine& m, const Options& o) {
     if (!o.screen_file.empty() && !load_screen(m, o.screen_file)) {
@@ -273,6 +304,8 @@ int run_scenario(Options o) {
         return 2;
     }
 
+    TemporaryDirectory sandbox;
+    if (o.sandbox.empty()) o.sandbox = sandbox.path;
     sim::Machine m;
     set_up(m, o);
     sim::ProgramState orvo = m.start_orvo(sc.orvo_args);

@@ -38,12 +38,14 @@ size: $(OUT)/ORVO.COM
 
 e2e: $(patsubst %,$(OUT)/%.COM,$(E2E_PROGRAMS))
 
-$(OBJ)/%.cpp.o: %.cpp
+# Objects follow this file too: a changed flag must not leave objects of two
+# calling conventions side by side.
+$(OBJ)/%.cpp.o: %.cpp platform/dos/dos.mk
 	@mkdir -p $(dir $@)
 	@echo "  CXX $<"
 	@$(CXX) $(CXXFLAGS) -MMD -MP -c $< -o $@
 
-$(OBJ)/%.S.o: %.S
+$(OBJ)/%.S.o: %.S platform/dos/dos.mk
 	@mkdir -p $(dir $@)
 	@echo "  AS  $<"
 	@$(CXX) $(CXXFLAGS) -MMD -MP -c $< -o $@
