@@ -149,23 +149,18 @@ uint16_t cursor_line_end(uint16_t) {
     return 0;
 }
 
-uint16_t cursor_window_home(uint16_t) {
-    const ScreenWindow& w = current_window_record();
-    review_cursor.row = w.top;
-    review_cursor.column = w.left;
+// To the window's left edge on this row, saying where.
+static uint16_t cursor_to_window_row(uint8_t row, const char* report) {
+    review_cursor.row = row;
+    review_cursor.column = current_window_record().left;
     place_hardware_cursor();
-    speak_text(" Home.");
+    speak_text(report);
     return 0;
 }
 
-uint16_t cursor_window_end(uint16_t) {
-    const ScreenWindow& w = current_window_record();
-    review_cursor.row = w.bottom;
-    review_cursor.column = w.left;
-    place_hardware_cursor();
-    speak_text(" End. ");
-    return 0;
-}
+uint16_t cursor_window_home(uint16_t) { return cursor_to_window_row(current_window_record().top, " Home."); }
+
+uint16_t cursor_window_end(uint16_t) { return cursor_to_window_row(current_window_record().bottom, " End. "); }
 
 uint16_t cursor_to_application(uint16_t) {
     // Only the visible cursor moves; the review cursor follows at the next

@@ -10,6 +10,7 @@
 #include "speech/beeper.h"
 #include "speech/port_driver.h"
 #include "speech/speech_state.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
@@ -106,9 +107,8 @@ const DialogCase dialog_cases[] = {
 
 TEST(BeepSettings, AdjustTheChosenSettingWithTheKeypad) {
     for (const DialogCase& c : dialog_cases) {
-        sim::Machine m;
-        saved_serial_entry = m.vector(0x14);
-        saved_printer_entry = m.vector(0x17);
+        fixture::Pc pc;
+        sim::Machine& m = pc.m;
         system_speed = 1000;
         click_on_stop = 0;
         if (c.setting) *c.setting = c.start;

@@ -7,6 +7,7 @@
 
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
+#include "tests/resident_fixture.h"
 #include "windows/window_table.h"
 
 namespace {
@@ -14,13 +15,9 @@ namespace {
 enum : uint8_t { white_on_blue = 0x17, red_on_blue = 0x14, red_blinking_on_blue = 0x94 };
 
 // Orvo resident under an application, on a screen of white text on blue.
-struct ColourSearchTest : ::testing::Test {
-    sim::Machine m;
-    std::vector<uint16_t> app_keys;
-    void SetUp() override {
-        m.start_orvo("other 1");
+struct ColourSearchTest : fixture::ResidentTest {
+    void prepare_screen() override {
         for (int row = 1; row <= 25; row++) m.put_text(1, row, std::string(80, 'x'), white_on_blue);
-        m.start_application(sim::apps::key_reader(&app_keys));
     }
     // Review mode with the review cursor at this cell.
     void enter_at(int column, int row) {
@@ -30,16 +27,6 @@ struct ColourSearchTest : ::testing::Test {
         ASSERT_EQ(m.cursor_row(), row);
         m.clear_output();
     }
-    void press(const std::string& key) {
-        m.key(key);
-        m.ticks(1);
-        m.run();
-    }
-    void press_all(const std::vector<std::string>& keys) {
-        for (const std::string& k : keys) press(k);
-    }
-    std::string said() const { return m.serial_output(0); }
-    bool said_text(const std::string& text) const { return said().find(text) != std::string::npos; }
 };
 
 }  // namespace

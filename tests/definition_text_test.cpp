@@ -14,23 +14,11 @@
 #include "platform/dos_calls.h"
 #include "platform/sim/machine.h"
 #include "speech/synth_definition.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
-struct DefinitionTextTest : ::testing::Test {
-    sim::Machine m;
-    std::string dir;
-    void SetUp() override {
-        char pattern[] = "/tmp/orvo_deftext_XXXXXX";
-        dir = mkdtemp(pattern);
-        m.set_sandbox(dir);
-        m.start_orvo("other 1");
-        m.clear_output();
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << text;
-    }
+struct DefinitionTextTest : fixture::SandboxTest {
     std::string contents(const std::string& name) {
         std::ifstream in(dir + "/" + name, std::ios::binary);
         std::stringstream s;

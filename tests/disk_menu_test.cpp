@@ -16,19 +16,13 @@
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
 #include "speech/speech_state.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
 using Phrases = std::vector<std::string>;
 
-Phrases phrases(const std::string& stream) {
-    Phrases out;
-    size_t start = 0;
-    for (size_t at; (at = stream.find("\r ", start)) != std::string::npos; start = at + 2)
-        out.push_back(stream.substr(start, at - start));
-    if (start < stream.size()) out.push_back(stream.substr(start));
-    return out;
-}
+using fixture::phrases;
 
 const Phrases menu = {
     " Orvo disk access menu. ",      " Press R to read a text file. ",
@@ -43,18 +37,11 @@ Phrases operator+(Phrases a, const Phrases& b) {
     return a;
 }
 
-struct DiskMenuTest : ::testing::Test {
-    sim::Machine m;
-    std::string dir;
+struct DiskMenuTest : fixture::SandboxTest {
     void SetUp() override {
-        char pattern[] = "/tmp/orvo_disk_XXXXXX";
-        dir = mkdtemp(pattern);
-        m.set_sandbox(dir);
-        m.start_orvo("other 1");
+        SandboxTest::SetUp();
         click_on_stop = 0;
-        m.clear_output();
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
     void type(const std::string& text) {
         for (char c : text) {
             std::string name;

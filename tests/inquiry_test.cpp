@@ -6,34 +6,19 @@
 
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
+#include "tests/resident_fixture.h"
 #include "windows/window_table.h"
 
 namespace {
 
-struct InquiryTest : ::testing::Test {
-    sim::Machine m;
-    std::vector<uint16_t> app_keys;
-    void SetUp() override {
-        m.start_orvo("other 1");
-        video_set_cursor(CursorPos{29, 9});
-        m.start_application(sim::apps::key_reader(&app_keys));
-    }
+struct InquiryTest : fixture::ResidentTest {
+    void prepare_screen() override { video_set_cursor(CursorPos{29, 9}); }
     void enter() {
         m.clear_output();
         press("shift+Return");
         ASSERT_EQ(m.tones().size(), 1u);
         m.clear_output();
     }
-    void press(const std::string& key) {
-        m.key(key);
-        m.ticks(1);
-        m.run();
-    }
-    void press_all(const std::vector<std::string>& keys) {
-        for (const std::string& k : keys) press(k);
-    }
-    std::string said() const { return m.serial_output(0); }
-    bool said_text(const std::string& text) const { return said().find(text) != std::string::npos; }
     size_t count(const std::string& text) const {
         size_t n = 0;
         for (size_t at = said().find(text); at != std::string::npos; at = said().find(text, at + 1)) n++;

@@ -11,6 +11,7 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "speech/speech_state.h"
+#include "tests/resident_fixture.h"
 #include "windows/window_table.h"
 
 namespace {
@@ -21,25 +22,12 @@ const uint8_t plain = 0x07;
 
 // Orvo resident under an application that reads keys; the application's
 // cursor stands at column 40, row 20.
-struct MonitorTest : ::testing::Test {
-    sim::Machine m;
-    std::vector<uint16_t> app_keys;
+struct MonitorTest : fixture::ResidentTest {
     void SetUp() override {
-        m.start_orvo("other 1");
-        m.start_application(sim::apps::key_reader(&app_keys));
+        ResidentTest::SetUp();
         video_set_cursor(CursorPos{39, 19});
         m.clear_output();
     }
-    void tick(uint32_t n = 1) {
-        m.ticks(n);
-        m.run();
-    }
-    void press(const std::string& key) {
-        m.key(key);
-        tick();
-    }
-    std::string said() const { return m.serial_output(0); }
-    size_t tones() const { return m.tones().size(); }
     void define(uint16_t n, uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
         ScreenWindow& w = window_table[n];
         w.top = top;

@@ -11,18 +11,11 @@
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
-// A fresh PC whose BIOS serial and printer entries the driver uses, as
-// installation leaves them.
-struct Pc {
-    sim::Machine m;
-    Pc() {
-        saved_serial_entry = m.vector(0x14);
-        saved_printer_entry = m.vector(0x17);
-    }
-};
+using fixture::Pc;
 
 // The accent mini on a parallel port with every pacing flag on.
 void pace() {

@@ -7,46 +7,18 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "review/positions.h"
+#include "tests/resident_fixture.h"
 #include "windows/window_table.h"
 
 namespace {
 
-struct PositionsTest : ::testing::Test {
-    sim::Machine m;
-    std::vector<uint16_t> app_keys;
-    void SetUp() override {
-        m.start_orvo("other 1");
-        m.start_application(sim::apps::key_reader(&app_keys));
-    }
-    void press(const std::string& key) {
-        m.key(key);
-        m.ticks(1);
-        m.run();
-    }
-    void press_all(const std::vector<std::string>& keys) {
-        for (const std::string& k : keys) press(k);
-    }
-    void place_cursor(int column, int row) { video_set_cursor(CursorPos{(uint8_t)(column - 1), (uint8_t)(row - 1)}); }
-    // Review mode entered with the application cursor at (column, row); the
-    // output is forgotten so that only the command under test is heard.
-    void enter_at(int column, int row) {
-        place_cursor(column, row);
-        m.clear_output();
-        press("shift+Return");
-        ASSERT_EQ(m.tones().size(), 1u) << "review mode not entered";
-        m.clear_output();
-    }
+struct PositionsTest : fixture::ResidentTest {
     void use_window(uint16_t n, uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
         window_table[n].top = top;
         window_table[n].bottom = bottom;
         window_table[n].left = left;
         window_table[n].right = right;
         current_window = n;
-    }
-    std::string said() const { return m.serial_output(0); }
-    void expect_cursor(int column, int row) {
-        EXPECT_EQ(m.cursor_column(), column);
-        EXPECT_EQ(m.cursor_row(), row);
     }
 };
 

@@ -10,34 +10,21 @@
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
 #include "platform/sim/machine.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
 // Orvo resident under an application that records every key it reads; the
 // application's cursor stands at column 30, row 10.
-struct ReviewModeTest : ::testing::Test {
-    sim::Machine m;
-    std::vector<uint16_t> app_keys;
+struct ReviewModeTest : fixture::ResidentTest {
+    void prepare_screen() override { video_set_cursor(CursorPos{29, 9}); }
     void SetUp() override {
-        m.start_orvo("other 1");
-        video_set_cursor(CursorPos{29, 9});
-        m.start_application(sim::apps::key_reader(&app_keys));
+        ResidentTest::SetUp();
         m.clear_output();
-    }
-    // A key followed by a tick, as typed.
-    void press(const std::string& key) {
-        m.key(key);
-        m.ticks(1);
-        m.run();
     }
     void enter() {
         press("shift+Return");
         ASSERT_EQ(tones(), 1u) << "review mode not entered";
-    }
-    size_t tones() const { return m.tones().size(); }
-    void expect_cursor(int column, int row) {
-        EXPECT_EQ(m.cursor_column(), column);
-        EXPECT_EQ(m.cursor_row(), row);
     }
 };
 

@@ -17,19 +17,13 @@
 #include "speech/speech_keys.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
 const std::string esc = "\x1b";
 
-struct Pc {
-    sim::Machine m;
-    Pc() {
-        saved_serial_entry = m.vector(0x14);
-        saved_printer_entry = m.vector(0x17);
-        synth_definitions[synth_other].xon_xoff = 0;
-    }
-};
+using Pc = fixture::QuietPc;
 
 struct KeysTest : ::testing::Test {
     Pc pc;

@@ -14,19 +14,13 @@
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
 const std::string esc = "\x1b";
 
-struct Pc {
-    sim::Machine m;
-    Pc() {
-        saved_serial_entry = m.vector(0x14);
-        saved_printer_entry = m.vector(0x17);
-        synth_definitions[synth_other].xon_xoff = 0;
-    }
-};
+using Pc = fixture::QuietPc;
 
 // The other definition on COM1 (end of phrase CR and blank, capitals marked
 // by " cap "), with flow control off so that only the bytes matter.

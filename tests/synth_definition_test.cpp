@@ -10,20 +10,13 @@
 #include "speech/speech_keys.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
 const std::string esc = "\x1b";
 
-// A fresh PC whose BIOS serial and printer entries the driver uses, as
-// installation leaves them.
-struct Pc {
-    sim::Machine m;
-    Pc() {
-        saved_serial_entry = m.vector(0x14);
-        saved_printer_entry = m.vector(0x17);
-    }
-};
+using fixture::Pc;
 
 struct SynthTest : ::testing::Test {
     Pc pc;

@@ -13,36 +13,19 @@
 #include "files/text_reader.h"
 #include "platform/sim/machine.h"
 #include "speech/speech_state.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
 const std::string end_message =
     " End of file.  Press escape to exit to review mode, or home to go to the beginning of this file. ";
 
-// The phrases of a stream: each ends with the definition's "\r ".
-std::vector<std::string> phrases(const std::string& stream) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t at; (at = stream.find("\r ", start)) != std::string::npos; start = at + 2)
-        out.push_back(stream.substr(start, at - start));
-    if (start < stream.size()) out.push_back(stream.substr(start));
-    return out;
-}
+using fixture::phrases;
 
-struct TextReaderTest : ::testing::Test {
-    sim::Machine m;
-    std::string dir;
+struct TextReaderTest : fixture::SandboxTest {
     void SetUp() override {
-        char pattern[] = "/tmp/orvo_reader_XXXXXX";
-        dir = mkdtemp(pattern);
-        m.set_sandbox(dir);
-        m.start_orvo("other 1");
+        SandboxTest::SetUp();
         click_on_stop = 0;
-        m.clear_output();
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << text;
     }
     // Runs the reader on name with these keys (Escape added) and returns
     // what it said after the first unit.

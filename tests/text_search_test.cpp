@@ -6,21 +6,18 @@
 
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
+#include "tests/resident_fixture.h"
 #include "windows/window_table.h"
 
 namespace {
 
-struct TextSearchTest : ::testing::Test {
-    sim::Machine m;
-    std::vector<uint16_t> app_keys;
-    void SetUp() override {
-        m.start_orvo("other 1");
+struct TextSearchTest : fixture::ResidentTest {
+    void prepare_screen() override {
         m.put_text(1, 3, "Save the file");
         m.put_text(20, 6, "then SAVE it");
         m.put_text(73, 9, "press sa");  // sa in the last two columns
         m.put_text(1, 10, "ve now");    // save across the row end
         m.put_text(77, 25, "save");     // ends in the last cell
-        m.start_application(sim::apps::key_reader(&app_keys));
     }
     void enter_at(int column, int row) {
         video_set_cursor(CursorPos{(uint8_t)(column - 1), (uint8_t)(row - 1)});
@@ -29,11 +26,6 @@ struct TextSearchTest : ::testing::Test {
         ASSERT_EQ(m.cursor_row(), row);
         m.clear_output();
     }
-    void press(const std::string& key) {
-        m.key(key);
-        m.ticks(1);
-        m.run();
-    }
     void type(const std::string& text) {
         for (char c : text) press(c == ' ' ? std::string("space") : std::string(1, c));
     }
@@ -41,12 +33,6 @@ struct TextSearchTest : ::testing::Test {
         press("f");
         type(text);
         press("Return");
-    }
-    std::string said() const { return m.serial_output(0); }
-    bool said_text(const std::string& text) const { return said().find(text) != std::string::npos; }
-    void expect_cursor(int column, int row) {
-        EXPECT_EQ(m.cursor_column(), column);
-        EXPECT_EQ(m.cursor_row(), row);
     }
 };
 

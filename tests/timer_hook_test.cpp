@@ -9,24 +9,17 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "speech/speech_state.h"
+#include "tests/resident_fixture.h"
 
 namespace {
 
 // Orvo resident under an application that waits for keys. Entering review
 // mode sounds one tone; nothing else here makes a sound.
-struct TickTest : ::testing::Test {
-    sim::Machine m;
-    std::vector<uint16_t> app_keys;
+struct TickTest : fixture::ResidentTest {
     void SetUp() override {
-        m.start_orvo("other 1");
-        m.start_application(sim::apps::key_reader(&app_keys));
+        ResidentTest::SetUp();
         m.clear_output();
     }
-    void tick(uint32_t n = 1) {
-        m.ticks(n);
-        m.run();
-    }
-    size_t tones() const { return m.tones().size(); }
 };
 
 struct Blocker {

@@ -8,34 +8,16 @@
 #include "platform/sim/machine.h"
 #include "review/positions.h"
 #include "speech/speech_state.h"
+#include "tests/resident_fixture.h"
 #include "windows/window_table.h"
 
 namespace {
 
 const std::string end = "\r ";  // the other synthesizer's phrase end
 
-struct WindowCommandsTest : ::testing::Test {
-    sim::Machine m;
-    std::vector<uint16_t> app_keys;
+struct WindowCommandsTest : fixture::ResidentTest {
     void SetUp() override {
-        m.start_orvo("other 1");
-        m.start_application(sim::apps::key_reader(&app_keys));
-        m.clear_output();
-    }
-    void press(const std::string& key) {
-        m.key(key);
-        m.ticks(1);
-        m.run();
-    }
-    void press_all(const std::vector<std::string>& keys) {
-        for (const std::string& k : keys) press(k);
-    }
-    void place_cursor(int column, int row) { video_set_cursor(CursorPos{(uint8_t)(column - 1), (uint8_t)(row - 1)}); }
-    void enter_at(int column, int row) {
-        place_cursor(column, row);
-        m.clear_output();
-        press("shift+Return");
-        ASSERT_EQ(m.tones().size(), 1u) << "review mode not entered";
+        ResidentTest::SetUp();
         m.clear_output();
     }
     void define(uint16_t n, uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
@@ -44,11 +26,6 @@ struct WindowCommandsTest : ::testing::Test {
         w.bottom = bottom;
         w.left = w.saved_column = left;
         w.right = right;
-    }
-    std::string said() const { return m.serial_output(0); }
-    void expect_cursor(int column, int row) {
-        EXPECT_EQ(m.cursor_column(), column);
-        EXPECT_EQ(m.cursor_row(), row);
     }
 };
 
