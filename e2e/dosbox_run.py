@@ -324,6 +324,21 @@ def check_ready(dosdir):
     return 0
 
 
+def check_screen_echo(dosdir):
+    """Text a program writes through the BIOS video service is spoken, and
+    the phrase ends once the echo has been quiet a while. Typed at the prompt
+    like a scenario (the shell itself writes without the video service), so
+    that DOS keeps running in real time while the bytes go out."""
+    sc = {"orvo": "other 1", "steps": [("type", "PCHECK say Hello there"), ("keys", ["Return"])]}
+    _, got, _ = play_scenario(dosdir, sc, None)
+    want = b"Hello there\r "
+    if got != want:
+        print("FAIL: COM1 received %s, expected %s" % (escape_bytes(got), escape_bytes(want)))
+        return 1
+    print("PASS: COM1 received %s" % escape_bytes(got))
+    return 0
+
+
 PLATFORM_CHECKS = ["ticks", "video", "vector", "entry", "entry_nested", "entry_foreign_stack",
                    "chain_dos_version", "chain_key_available", "hooked_key_service", "timer_hook",
                    "run_on_stack", "spin_and_layout"]
@@ -586,7 +601,7 @@ def main():
     r.add_argument("--copy", nargs="+", default=[], help="files copied into the scratch directory")
     r.add_argument("--timeout", type=float, default=60)
     r.add_argument("command", nargs="+")
-    for name in ("ready", "platform"):
+    for name in ("ready", "platform", "screen_echo"):
         sub.add_parser(name).add_argument("dosdir")
     s = sub.add_parser("scenarios")
     s.add_argument("dosdir")
@@ -603,7 +618,7 @@ def main():
         raise SystemExit("dosbox_run.py: stopped (signal or deadline)")
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGALRM, stop)
-    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90,
+    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90, "screen_echo": 90,
                 "demo": 0 if a.mode == "demo" and a.window else 110}.get(a.mode)
     if a.mode == "scenarios":
         deadline = 30 + 75 * len(a.files)
@@ -622,6 +637,8 @@ def main():
         return check_ready(a.dosdir)
     if a.mode == "platform":
         return check_platform(a.dosdir)
+    if a.mode == "screen_echo":
+        return check_screen_echo(a.dosdir)
     if a.mode == "scenarios":
         return check_scenarios(a.dosdir, a.files, a.stacks)
     return demo(a.orvo, a.window)

@@ -479,6 +479,17 @@ int report_resident_stacks(char** argv) {
 // program so that DOS keeps running while the serial bytes go out.
 int program_main(int argc, char** argv) {
     if (argc == 5 && is_word(argv[1], "stacks")) return report_resident_stacks(argv);
+    // "PCHECK say WORD...": the words through the BIOS teletype, as programs
+    // that write through the video service do (the shell does not).
+    if (argc >= 3 && is_word(argv[1], "say")) {
+        for (int i = 2; i < argc; i++) {
+            if (i > 2) video_teletype(' ');
+            for (const char* p = argv[i]; *p; p++) video_teletype((uint8_t)*p);
+        }
+        video_teletype('\r');
+        video_teletype('\n');
+        return 0;
+    }
     if (argc == 3 && is_word(argv[1], "wait")) {
         uint32_t ticks = 0;
         for (const char* p = argv[2]; *p >= '0' && *p <= '9' && ticks < 10000; p++) ticks = ticks * 10 + (uint32_t)(*p - '0');
