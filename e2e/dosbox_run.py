@@ -339,6 +339,22 @@ def check_screen_echo(dosdir):
     return 0
 
 
+def check_command_after_review(dosdir):
+    """A command typed at the prompt, then review mode (Shift+Enter, Home,
+    Enter reads the line, Escape leaves): Return still runs the command, which
+    here says a word through the BIOS so that COM1 shows it ran."""
+    typed = "PCHECK say done"
+    sc = {"orvo": "other 1", "steps": [("type", typed), ("keys", ["shift+Return", "Home", "Return", "Escape", "Return"])]}
+    _, got, _ = play_scenario(dosdir, sc, None)
+    line = ("C:\\>" + typed).ljust(79).encode()
+    want = line + b"\r " + b"done\r "
+    if got != want:
+        print("FAIL: COM1 received %s, expected %s" % (escape_bytes(got), escape_bytes(want)))
+        return 1
+    print("PASS: COM1 received %s" % escape_bytes(got))
+    return 0
+
+
 PLATFORM_CHECKS = ["ticks", "video", "vector", "entry", "entry_nested", "entry_foreign_stack",
                    "chain_dos_version", "chain_key_available", "hooked_key_service", "timer_hook",
                    "run_on_stack", "spin_and_layout"]
@@ -601,7 +617,7 @@ def main():
     r.add_argument("--copy", nargs="+", default=[], help="files copied into the scratch directory")
     r.add_argument("--timeout", type=float, default=60)
     r.add_argument("command", nargs="+")
-    for name in ("ready", "platform", "screen_echo"):
+    for name in ("ready", "platform", "screen_echo", "command_after_review"):
         sub.add_parser(name).add_argument("dosdir")
     s = sub.add_parser("scenarios")
     s.add_argument("dosdir")
@@ -618,7 +634,7 @@ def main():
         raise SystemExit("dosbox_run.py: stopped (signal or deadline)")
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGALRM, stop)
-    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90, "screen_echo": 90,
+    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90, "screen_echo": 90, "command_after_review": 90,
                 "demo": 0 if a.mode == "demo" and a.window else 110}.get(a.mode)
     if a.mode == "scenarios":
         deadline = 30 + 75 * len(a.files)
@@ -639,6 +655,8 @@ def main():
         return check_platform(a.dosdir)
     if a.mode == "screen_echo":
         return check_screen_echo(a.dosdir)
+    if a.mode == "command_after_review":
+        return check_command_after_review(a.dosdir)
     if a.mode == "scenarios":
         return check_scenarios(a.dosdir, a.files, a.stacks)
     return demo(a.orvo, a.window)
