@@ -24,8 +24,11 @@ freestanding: deps
 dos: deps
 	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
 
+# The DOSBox runs go last and one at a time: keys typed with fixed delays
+# are safest with nothing else competing for the processor.
 test: host freestanding dos
-	cd $(HOST) && ctest --output-on-failure -j $(JOBS)
+	cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox
+	cd $(HOST) && ctest --output-on-failure -L dosbox
 
 run: dos
 	@sh e2e/run_demo.sh $(BUILD)/dos/ORVO.COM
