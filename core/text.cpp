@@ -140,6 +140,19 @@ const char* find_char(const char* text, char c) {
     return nullptr;
 }
 
+int32_t number_from_text(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) text++;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') text++;
+    const int32_t largest = 0x7FFFFFFF;
+    int32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        int32_t digit = *text - '0';
+        value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
 size_t decimal_text(char* out, size_t size, int32_t value) {
     return format_text(out, size, "%ld", value);
 }

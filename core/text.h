@@ -21,6 +21,11 @@ bool copy_text(char* out, size_t size, const char* in);
 bool append_text(char* out, size_t size, const char* in);
 const char* find_char(const char* text, char c);  // first c, or null
 
+// The number a text begins with: leading blanks, an optional sign, then
+// digits up to the first other character (none gives 0). Held at +-2^31-1
+// rather than overflowing.
+int32_t number_from_text(const char* text);
+
 // Number to text in base 10 (signed) or 16 (lower-case, no leading zeros).
 size_t decimal_text(char* out, size_t size, int32_t value);
 size_t hex_text(char* out, size_t size, uint32_t value);

@@ -59,17 +59,6 @@ static_assert(sizeof(SynthDefinition::rate_preset_text[0]) == 9, "preset texts a
 
 enum : uint16_t { line_buffer_size = 80 + 4 };  // longest text, backslash, CR, LF, NUL
 
-// Leading blanks, an optional sign, then digits up to the first other
-// character; no digits gives 0.
-int32_t leading_number(const char* text) {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) text++;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') text++;
-    int32_t value = 0;
-    while (*text >= '0' && *text <= '9') value = value * 10 + (*text++ - '0');
-    return negative ? -value : value;
-}
-
 }  // namespace
 
 int text_file_next(TextFile& file) {
@@ -160,7 +149,7 @@ uint16_t load_definition_text(const char* name) {
             continue;
         }
         char number[definition_number_buffer];
-        int32_t value = leading_number(read_field(number, line.limit, file, sizeof number));
+        int32_t value = number_from_text(read_field(number, line.limit, file, sizeof number));
         field[0] = (uint8_t)value;
         if (line.kind == kind_word) field[1] = (uint8_t)(value >> 8);
     }

@@ -118,13 +118,8 @@ bool sweep(uint8_t attribute, uint16_t (*move)(uint16_t), uint8_t end_row, uint8
 
 // The number the text begins with, held to 0..limit (a negative number is 0).
 uint16_t leading_number(const char* text, uint16_t limit) {
-    while (*text == ' ') text++;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') text++;
-    uint32_t n = 0;
-    while (*text >= '0' && *text <= '9' && n <= limit) n = n * 10 + (uint32_t)(*text++ - '0');
-    if (negative) return 0;
-    return (uint16_t)(n > limit ? limit : n);
+    int32_t n = number_from_text(text);
+    return (uint16_t)(n < 0 ? 0 : n > limit ? limit : n);
 }
 
 uint16_t ask_period(uint8_t& period, const char* question) {
