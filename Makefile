@@ -6,7 +6,7 @@ BUILD ?= build
 HOST := $(BUILD)/host
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run deps freestanding clean
+.PHONY: all host dos test run bench deps freestanding clean
 
 all: host dos
 
@@ -32,6 +32,11 @@ test: host freestanding dos
 
 run: dos
 	@sh e2e/run_demo.sh $(BUILD)/dos/ORVO.COM
+
+# Instructions ORVO costs on DOS (DOSBox counting one instruction a cycle);
+# the table also goes into the README.
+bench: dos
+	python3 e2e/bench.py $(BUILD)/dos --readme README.md
 
 clean:
 	rm -rf $(BUILD)

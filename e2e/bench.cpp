@@ -1,0 +1,392 @@
+// BENCH.COM: counts what the resident ORVO costs, in instructions, on DOSBox
+// with a fixed cycle count (one cycle, one instruction) and RDTSC.
+//
+//   BENCH hook     stays resident in front of the BIOS serial service: every
+//                  int 14h call succeeds at once and is counted, so the
+//                  synthesizer costs nothing and ORVO's own work is what is
+//                  measured. Load it before ORVO.
+//   BENCH base     the bare BIOS timer tick and the serial hook's own cost
+//                  (before ORVO), and the free conventional memory.
+//   BENCH run WT ME MP CB
+//                  with ORVO resident: its memory block, an idle tick, a tick
+//                  with ten monitored windows, and the hot keys Ctrl+1 (the
+//                  whole screen) and Ctrl+2 (one cell) when the runner holds
+//                  down 1 and then 2. WT, ME, MP, CB are the hex offsets of
+//                  window_table, monitoring_enabled, monitor_period and
+//                  current_bank in ORVO's segment, from its link map.
+//   BENCH mem      where ORVO is and the free conventional memory.
+// Each run appends "name value" lines to BENCH.TXT.
+#include "platform/bios_calls.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/dos_calls.h"
+
+namespace {
+
+// --- report ---------------------------------------------------------------------
+
+int report_handle = -1;
+
+void put_line(const char* name, uint32_t value) {
+    char line[48];
+    size_t n = 0;
+    while (*name && n < 30) line[n++] = *name++;
+    line[n++] = ' ';
+    char digits[11];
+    int i = 10;
+    digits[i] = '\0';
+    do {
+        digits[--i] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value && i > 0);
+    for (const char* d = digits + i; *d; d++) line[n++] = *d;
+    line[n++] = '\r';
+    line[n++] = '\n';
+    if (report_handle >= 0) dos_write(report_handle, line, (uint16_t)n);
+}
+
+bool open_report() {
+    report_handle = dos_open("BENCH.TXT", 1);
+    if (report_handle < 0) report_handle = dos_create("BENCH.TXT");
+    if (report_handle < 0) return false;
+    dos_seek(report_handle, 0, 2);
+    return true;
+}
+
+// --- measuring ------------------------------------------------------------------
+
+uint32_t cycles() {
+    uint32_t lo, hi;
+    asm volatile("rdtsc" : "=a"(lo), "=d"(hi));
+    return lo;
+}
+
+// Keeps the real timer (IRQ 0) out of the counts.
+void mask_timer(bool masked) {
+    uint8_t m = port_in(0x21);
+    port_out(0x21, masked ? (uint8_t)(m | 1) : (uint8_t)(m & ~1));
+}
+
+FarPtr vector(uint8_t n) { return dos_get_vector(n); }
+
+// Cost of one call of the handler at target, the cheapest of samples calls
+// (interrupts from outside only ever add).
+uint32_t cheapest_call(FarPtr target, uint16_t ax, int samples) {
+    uint32_t best = 0xFFFFFFFFu;
+    for (int i = 0; i < samples; i++) {
+        Regs r = regs_with_ax(ax);
+        uint32_t start = cycles();
+        call_far(target, r);
+        uint32_t used = cycles() - start;
+        if (used < best) best = used;
+    }
+    return best;
+}
+
+uint32_t cost_of_empty_measure() {
+    uint32_t best = 0xFFFFFFFFu;
+    for (int i = 0; i < 16; i++) {
+        uint32_t start = cycles();
+        uint32_t used = cycles() - start;
+        if (used < best) best = used;
+    }
+    return best;
+}
+
+// --- the serial hook (resident copy) ---------------------------------------------
+
+enum : uint8_t { stats_vector = 0x7E };
+
+struct SerialStats {
+    uint32_t calls;
+    uint32_t sends;
+    uint32_t first_send;  // cycle count of the first send after capture was set
+    uint16_t capture;
+};
+
+SerialStats stats = {0, 0, 0, 0};
+
+// The stats of the resident hook, reached through its vector.
+struct RemoteStats {
+    FarPtr at;
+    bool present() const { return !is_null(at); }
+    uint32_t get(uint16_t field) const { return peek32(at.segment, (uint16_t)(at.offset + field)); }
+    void clear() const {
+        for (uint16_t i = 0; i < sizeof(SerialStats); i++) poke8(at.segment, (uint16_t)(at.offset + i), 0);
+    }
+    void capture() const { poke16(at.segment, (uint16_t)(at.offset + __builtin_offsetof(SerialStats, capture)), 1); }
+};
+
+RemoteStats remote_stats() { return RemoteStats{vector(stats_vector)}; }
+
+int stay_in_front_of_serial() {
+    if (!is_null(vector(stats_vector))) return 1;
+    dos_set_vector(0x14, entry_address(entry_command));
+    dos_set_vector(stats_vector, far_address(&stats));
+    dos_keep_resident(0, (uint16_t)((program_data_end() + 15) / 16 + 1));
+}
+
+// --- keyboard: the held key the runner types -------------------------------------
+
+struct HotKeyRun {
+    uint8_t scan;
+    uint8_t samples;
+    uint32_t total;      // cycles of all samples, serial calls included
+    uint32_t to_first;   // cycles to the first byte sent, cheapest sample
+    uint32_t calls;      // serial calls made by all samples
+    uint32_t sends;
+    uint8_t done;
+};
+
+HotKeyRun hot_key_runs[2] = {{0x02, 2, 0, 0, 0, 0, 0}, {0x03, 16, 0, 0, 0, 0, 0}};
+FarPtr orvo_keyboard = {0, 0};
+uint8_t measuring = 0;
+
+// Calls ORVO's keyboard entry as the held key's interrupt would, with Ctrl
+// down: the key stays in port 60h while nothing else is typed.
+void measure_hot_key(HotKeyRun& run) {
+    RemoteStats serial = remote_stats();
+    uint8_t shift = peek8(0x40, 0x17);
+    poke8(0x40, 0x17, (uint8_t)((shift & 0xF0) | 0x04));
+    mask_timer(true);
+    uint32_t best_first = 0xFFFFFFFFu;
+    for (int i = 0; i < run.samples; i++) {
+        serial.clear();
+        serial.capture();
+        Regs r = regs_with_ax(0);
+        uint32_t start = cycles();
+        call_far(orvo_keyboard, r);
+        uint32_t used = cycles() - start;
+        run.total += used;
+        run.calls += serial.get(__builtin_offsetof(SerialStats, calls));
+        run.sends += serial.get(__builtin_offsetof(SerialStats, sends));
+        uint32_t first = serial.get(__builtin_offsetof(SerialStats, first_send)) - start;
+        if (first < best_first) best_first = first;
+    }
+    mask_timer(false);
+    poke8(0x40, 0x17, shift);
+    run.to_first = best_first;
+    run.done = 1;
+}
+
+}  // namespace
+
+// int 14h in the resident hook: every call succeeds at once.
+void command_handler(Regs& r) {
+    stats.calls++;
+    switch (r.ah()) {
+    case 1:
+        if (stats.capture) {
+            stats.first_send = cycles();
+            stats.capture = 0;
+        }
+        stats.sends++;
+        r.set_ax((uint16_t)(0x6000 | r.al()));
+        break;
+    case 2:
+        r.set_ax(0x8000);  // nothing received
+        break;
+    default:
+        r.set_ax(0x6030);  // transmitter empty, CTS and DSR up
+        break;
+    }
+}
+
+void keyboard_hook(Regs& r) {
+    uint8_t scan = port_in(0x60);
+    if (measuring) {
+        for (HotKeyRun& run : hot_key_runs)
+            if (scan == run.scan && !run.done) {
+                measure_hot_key(run);
+                return;
+            }
+    }
+    call_far(orvo_keyboard, r);
+}
+
+void timer_hook(Regs&) {}
+void drive_hook(Regs&) {}
+void screen_hook(Regs&) {}
+void keyboard_service_hook(Regs&) {}
+void idle_hook(Regs&) {}
+void critical_error_handler(Regs&) {}
+
+namespace {
+
+bool is_word(const char* a, const char* b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+}
+
+uint16_t hex_argument(const char* p) {
+    uint16_t v = 0;
+    for (int i = 0; i < 4 && *p; i++, p++) {
+        char c = *p;
+        uint16_t d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
+        v = (uint16_t)(v << 4 | d);
+    }
+    return v;
+}
+
+// A .COM program owns all memory: give back what lies above the program
+// first.
+uint16_t free_paragraphs() {
+    Regs shrink = regs_with_ax(0x4A00);
+    shrink.es = dos_get_psp();
+    shrink.set_bx((uint16_t)((program_data_end() + 0x1000 + 15) / 16));
+    raise_interrupt(0x21, shrink);
+    Regs r = regs_with_ax(0x4800);
+    r.set_bx(0xFFFF);
+    raise_interrupt(0x21, r);
+    return r.bx();
+}
+
+// ORVO's segment: the one user vector 60h-67h in use.
+uint16_t orvo_segment() {
+    for (uint8_t v = 0x60; v <= 0x67; v++)
+        if (!is_null(vector(v))) return vector(v).segment;
+    return 0;
+}
+
+void report_memory() {
+    put_line("free_paragraphs", free_paragraphs());
+    uint16_t orvo = orvo_segment();
+    if (orvo == 0) return;
+    put_line("orvo_segment", orvo);
+    put_line("resident_paragraphs", peek16((uint16_t)(orvo - 1), 3));
+}
+
+int base() {
+    mask_timer(true);
+    put_line("measure_overhead", cost_of_empty_measure());
+    put_line("bare_tick", cheapest_call(vector(0x08), 0, 64));
+    if (remote_stats().present()) put_line("serial_call", cheapest_call(vector(0x14), 0x0341, 64));
+    mask_timer(false);
+    put_line("free_paragraphs_before", free_paragraphs());
+    return 0;
+}
+
+void fill_screen() {
+    static const char words[] = "The quick brown fox jumps over the lazy dog. ";
+    uint16_t k = 0;
+    for (uint16_t cell = 0; cell < 80 * 25; cell++) {
+        poke16(0xB800, (uint16_t)(cell * 2), (uint16_t)(0x0700 | (uint8_t)words[k]));
+        k = (uint16_t)((k + 1) % (sizeof words - 1));
+    }
+}
+
+struct OrvoData {
+    uint16_t segment, window_table, monitoring_enabled, monitor_period, current_bank;
+
+    void set_window(uint16_t n, uint8_t top, uint8_t bottom, uint8_t left, uint8_t right, uint8_t monitored,
+                    uint8_t related) const {
+        uint16_t w = (uint16_t)(window_table + 12 * n);
+        const uint8_t bytes[10] = {top, bottom, left, right, top, left, monitored, related, 0, 0};
+        for (uint16_t i = 0; i < 10; i++) poke8(segment, (uint16_t)(w + i), bytes[i]);
+        poke16(segment, (uint16_t)(w + 10), (uint16_t)((bottom - top + 1) * 2 * (right - left + 1)));
+    }
+};
+
+// Average cost of a tick over whole monitor periods, the cheapest of several
+// runs of periods ticks each.
+uint32_t tick_cost(uint16_t periods) {
+    FarPtr tick = vector(0x08);
+    uint32_t best = 0xFFFFFFFFu;
+    mask_timer(true);
+    for (int run = 0; run < 24; run++) {
+        uint32_t sum = 0;
+        for (uint16_t i = 0; i < periods; i++) {
+            Regs r = regs_with_ax(0);
+            uint32_t start = cycles();
+            call_far(tick, r);
+            sum += cycles() - start;
+        }
+        if (sum < best) best = sum;
+    }
+    mask_timer(false);
+    return best / periods;
+}
+
+bool wait_ticks(uint32_t ticks) {
+    uint32_t start = bios_tick_count();
+    for (uint32_t i = 0; i < 50000000u; i++)
+        if (bios_tick_count() - start >= ticks) return true;
+    return false;
+}
+
+int run(char** argv) {
+    OrvoData orvo = {orvo_segment(), hex_argument(argv[2]), hex_argument(argv[3]), hex_argument(argv[4]),
+                     hex_argument(argv[5])};
+    if (orvo.segment == 0 || !remote_stats().present()) {
+        put_line("no_orvo", 1);
+        return 1;
+    }
+    report_memory();
+    fill_screen();
+    put_line("idle_tick", tick_cost(4));
+
+    // Ten monitored one-row windows in bank 0; each relates to a one-cell
+    // window of bank 1, so a change (there is none) would say little.
+    poke16(orvo.segment, orvo.current_bank, 0);
+    for (uint16_t n = 1; n <= 10; n++) {
+        orvo.set_window(n, (uint8_t)(n + 2), (uint8_t)(n + 2), 10, 25, 1, (uint8_t)(10 + n));
+        orvo.set_window((uint16_t)(10 + n), 1, 1, 1, 1, 0, 0);
+    }
+    uint8_t period = peek8(orvo.segment, orvo.monitor_period);
+    if (period == 0) period = 1;
+    poke8(orvo.segment, orvo.monitoring_enabled, 1);
+    wait_ticks(period * 3 + 2);  // the first checks take the snapshots
+    put_line("monitor_period", period);
+    put_line("monitored_tick", tick_cost(period));
+    poke8(orvo.segment, orvo.monitoring_enabled, 0);
+    for (uint16_t n = 1; n <= 10; n++) orvo.set_window(n, 1, 1, 1, 1, 0, 0);
+
+    // Window 1 the whole screen, window 2 one cell; the runner holds 1, then 2.
+    orvo.set_window(1, 1, 25, 1, 80, 0, 0);
+    orvo.set_window(2, 5, 5, 5, 5, 0, 0);
+    orvo_keyboard = vector(0x09);
+    dos_set_vector(0x09, entry_address(entry_keyboard));
+    measuring = 1;
+    put_line("ready_for_keys", 1);
+    dos_close(report_handle);  // DOSBox writes a file out when it is closed
+    if (!open_report()) return 2;
+    for (int i = 0; i < 40 && !(hot_key_runs[0].done && hot_key_runs[1].done); i++) wait_ticks(9);
+    measuring = 0;
+    dos_set_vector(0x09, orvo_keyboard);
+    const char* names[2] = {"window_read", "one_cell_read"};
+    for (int k = 0; k < 2; k++) {
+        const HotKeyRun& hk = hot_key_runs[k];
+        if (!hk.done) {
+            put_line(names[k], 0);
+            continue;
+        }
+        char name[32];
+        size_t n = 0;
+        for (const char* p = names[k]; *p; p++) name[n++] = *p;
+        const char* parts[4] = {"_total", "_calls", "_sends", "_to_first"};
+        const uint32_t values[4] = {hk.total / hk.samples, hk.calls / hk.samples, hk.sends / hk.samples, hk.to_first};
+        for (int j = 0; j < 4; j++) {
+            size_t m = n;
+            for (const char* p = parts[j]; *p; p++) name[m++] = *p;
+            name[m] = '\0';
+            put_line(name, values[j]);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv) {
+    if (argc == 2 && is_word(argv[1], "hook")) return stay_in_front_of_serial();
+    if (!open_report()) return 2;
+    int status = 1;
+    if (argc == 2 && is_word(argv[1], "base"))
+        status = base();
+    else if (argc == 2 && is_word(argv[1], "mem")) {
+        report_memory();
+        status = 0;
+    } else if (argc == 6 && is_word(argv[1], "run"))
+        status = run(argv);
+    dos_close(report_handle);
+    return status;
+}

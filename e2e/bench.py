@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""What the resident ORVO costs on DOS, counted in DOSBox.
+
+  bench.py DOSDIR [--readme README.md]
+
+DOSBox runs with cputype=pentium_slow and a fixed cycle count, so one cycle is
+one instruction and RDTSC counts instructions (BENCH.COM, e2e/bench.cpp). The
+serial service is replaced by a hook that answers at once, so the figures are
+ORVO's own work, not the synthesizer's line speed. A second, plain run loads
+ORVO with LH and reports where it went. With --readme the table replaces the
+one between the bench markers of that file.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox_run  # noqa: E402
+
+CELLS = 80 * 25
+SYMBOLS = ["window_table", "monitoring_enabled", "monitor_period", "current_bank"]
+BEGIN, END = "<!-- bench: begin -->", "<!-- bench: end -->"
+
+
+def symbols(dosdir):
+    out = subprocess.run(["nm", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True, check=True).stdout
+    table = {f[2]: f[0][-4:] for f in (l.split() for l in out.splitlines()) if len(f) == 3}
+    return [table[s] for s in SYMBOLS]
+
+
+def counting_conf(conf):
+    """DOSBox's set-up with one instruction per cycle."""
+    def patched(directory, port, autoexec):
+        text = conf(directory, port, autoexec)
+        return text.replace("cputype=auto", "cputype=pentium_slow").replace("cycles=auto", "cycles=fixed 20000")
+    return patched
+
+
+def read_report(path):
+    values = {}
+    if os.path.exists(path):
+        for line in open(path, errors="replace"):
+            f = line.split()
+            if len(f) == 2 and f[1].isdigit():
+                values[f[0]] = int(f[1])
+    return values
+
+
+def wait_for(path, name, limit):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if name in read_report(path):
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def hold(session, key, seconds):
+    session._xdotool("windowfocus", session.window, check=False)
+    session._xdotool("keydown", key)
+    time.sleep(seconds)
+    session._xdotool("keyup", key)
+    time.sleep(0.3)
+
+
+def counted_run(dosdir, work):
+    report = os.path.join(work, "BENCH.TXT")
+    autoexec = ["BENCH hook", "BENCH base", "ORVO other 1", "BENCH run " + " ".join(symbols(dosdir)), "exit"]
+    s = dosbox_run.Session(work, autoexec, keys=True)
+    try:
+        if not wait_for(report, "ready_for_keys", 60):
+            raise RuntimeError("BENCH run did not get ready: %s" % read_report(report))
+        time.sleep(0.5)
+        hold(s, "1", 2.0)
+        hold(s, "2", 1.0)
+        if not wait_for(report, "one_cell_read_to_first", 30):
+            raise RuntimeError("hot keys not measured: %s" % read_report(report))
+        s.wait_exit(20)
+    finally:
+        s.close()
+    return read_report(report)
+
+
+def load_high_run(work):
+    report = os.path.join(work, "BENCH.TXT")
+    os.remove(report)
+    autoexec = ["BENCH mem", "LH ORVO other 1", "BENCH mem", "exit"]
+    s = dosbox_run.Session(work, autoexec)
+    try:
+        s.wait_exit(60)
+    finally:
+        s.close()
+    lines = [l.split() for l in open(report)] if os.path.exists(report) else []
+    free = [int(f[1]) for f in lines if len(f) == 2 and f[0] == "free_paragraphs"]
+    seg = [int(f[1]) for f in lines if len(f) == 2 and f[0] == "orvo_segment"]
+    return free, seg
+
+
+def figures(v, free, seg):
+    overhead = v.get("measure_overhead", 0)
+    serial = v.get("serial_call", 0)
+    bare = v["bare_tick"] - overhead
+
+    def own(total, calls):
+        return total - overhead - calls * serial
+
+    rows = []
+    rows.append(("resident size (paragraphs kept x 16)", "%d bytes (%d paragraphs)" % (
+        v["resident_paragraphs"] * 16, v["resident_paragraphs"]), "<= 40,960 bytes"))
+    per_cell = own(v["window_read_total"], v["window_read_calls"]) / CELLS
+    rows.append(("reading a full 80 x 25 window, per cell", "%.0f instructions (%d bytes sent)" % (
+        per_cell, v["window_read_sends"]), "<= 300"))
+    period = v["monitor_period"]
+    monitored = v["monitored_tick"] - overhead - bare
+    rows.append(("background tick, 10 monitored windows, screen unchanged", "%d a tick (%d a check of %d ticks); bare BIOS tick %d, x%.1f" % (
+        monitored, monitored * period, period, bare, (monitored + bare) / bare), "<= 1,000 a tick"))
+    idle = v["idle_tick"] - overhead - bare
+    rows.append(("background tick, idle", "%d (x%.1f the bare BIOS tick)" % (idle, (idle + bare) / bare), "<= 150"))
+    rows.append(("hot key (Ctrl+2, one-cell window) to first byte", "%d" % (v["one_cell_read_to_first"] - overhead),
+                 "<= 1,500"))
+    high = len(seg) == 1 and seg[0] >= 0xA000
+    if len(free) == 2:
+        lh = "%s: %d KB of conventional memory gone (%d KB free before)" % (
+            "loads high" if high else "loads low", (free[0] - free[1]) * 16 // 1024, free[0] * 16 // 1024)
+    else:
+        lh = "not measured (%s)" % free
+    rows.append(("LH ORVO other 1", lh, "loads high, conventional memory as before"))
+    return rows
+
+
+def table(rows):
+    out = ["| measure | now | goal |", "|---|---|---|"]
+    out += ["| %s | %s | %s |" % r for r in rows]
+    return "\n".join(out)
+
+
+def update_readme(path, text):
+    s = open(path).read()
+    if BEGIN not in s or END not in s:
+        raise RuntimeError("%s has no bench markers" % path)
+    head, rest = s.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    open(path, "w").write(head + BEGIN + "\n" + text + "\n" + END + tail)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("dosdir")
+    ap.add_argument("--readme")
+    a = ap.parse_args()
+    dosbox_run.dosbox_conf = counting_conf(dosbox_run.dosbox_conf)
+    work = dosbox_run.work_dir([os.path.join(a.dosdir, n) for n in ("ORVO.COM", "BENCH.COM")])
+    try:
+        v = counted_run(a.dosdir, work)
+        free, seg = load_high_run(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    text = table(figures(v, free, seg))
+    print(text)
+    if a.readme:
+        update_readme(a.readme, text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
