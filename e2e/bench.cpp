@@ -240,10 +240,15 @@ uint16_t free_paragraphs() {
     return r.bx();
 }
 
-// ORVO's segment: the one user vector 60h-67h in use.
+// ORVO's segment: a user vector 60h-67h that leads into a program's own
+// memory block (the BIOS and the EMS driver keep some of them in ROM).
 uint16_t orvo_segment() {
-    for (uint8_t v = 0x60; v <= 0x67; v++)
-        if (!is_null(vector(v))) return vector(v).segment;
+    for (uint8_t v = 0x60; v <= 0x67; v++) {
+        uint16_t seg = vector(v).segment;
+        if (is_null(vector(v)) || seg == 0) continue;
+        uint8_t kind = peek8((uint16_t)(seg - 1), 0);
+        if ((kind == 'M' || kind == 'Z') && peek16((uint16_t)(seg - 1), 1) == seg) return seg;
+    }
     return 0;
 }
 

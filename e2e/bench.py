@@ -122,7 +122,7 @@ def figures(v, free, seg):
     rows.append(("background tick, idle", "%d (x%.1f the bare BIOS tick)" % (idle, (idle + bare) / bare), "<= 150"))
     rows.append(("hot key (Ctrl+2, one-cell window) to first byte", "%d" % (v["one_cell_read_to_first"] - overhead),
                  "<= 1,500"))
-    high = len(seg) == 1 and seg[0] >= 0xA000
+    high = len(seg) == 1 and seg[0] >= 0xA000  # seen once: after the LH
     if len(free) == 2:
         lh = "%s: %d KB of conventional memory gone (%d KB free before)" % (
             "loads high" if high else "loads low", (free[0] - free[1]) * 16 // 1024, free[0] * 16 // 1024)

@@ -158,11 +158,18 @@ class Session:
         self.display = None
         self.window = None
         self.log = log or open(os.devnull, "w")
-        try:
-            self._start(autoexec, keys, window, echo)
-        except BaseException:
-            self.close()
-            raise
+        for attempt in range(3):
+            try:
+                self._start(autoexec, keys, window, echo)
+                return
+            except RuntimeError:
+                # Under load DOSBox or Xvfb can fail to come up; start afresh.
+                self.close()
+                if attempt == 2:
+                    raise
+            except BaseException:
+                self.close()
+                raise
 
     def _start(self, autoexec, keys, window, echo):
         self.listener = Listener(echo)

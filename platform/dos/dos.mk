@@ -34,7 +34,7 @@ all: size e2e $(OUT)/ORVO.HLP
 # The report on every make, the check (which deletes ORVO.COM when it fails)
 # on every link.
 size: $(OUT)/ORVO.COM
-	@sh platform/dos/size_report.sh $(OUT)/ORVO.elf $<
+	@sh platform/dos/size_report.sh $(OUT)/ORVO.elf $(OUT)/ORVO.bin
 
 e2e: $(patsubst %,$(OUT)/%.COM,$(E2E_PROGRAMS))
 
@@ -64,9 +64,13 @@ $(OUT)/BENCH.elf: $(OBJ)/e2e/bench.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/o
 	@echo "  LD  $@"
 	@$(LD) $(LDFLAGS) -o $@ $(DOS_OBJ) $(COMMON_OBJ) $<
 
-$(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh
-	@$(OBJCOPY) -O binary $< $@
-	@sh platform/dos/size_report.sh $< $@ >/dev/null
+# The image with an MZ header that asks for just the memory it uses (so LH
+# can load it high); the size report reads the image.
+$(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh platform/dos/exe_header.py
+	@$(OBJCOPY) -O binary $< $(OUT)/ORVO.bin
+	@sh platform/dos/size_report.sh $< $(OUT)/ORVO.bin >/dev/null
+	@python3 platform/dos/exe_header.py $< $(OUT)/ORVO.bin $@ \
+	  $$(sh platform/dos/size_report.sh --reserve) $$(awk '$$2 == "DOS_STARTUP_STACK" { print $$3 }' platform/dos/dos_layout.h)
 
 # The help file ships beside the program.
 $(OUT)/ORVO.HLP: help/orvo.hlp

@@ -34,10 +34,11 @@ _start:
         cld
         movzwl  %sp, %esp
         xorl    %ebp, %ebp
-        // DOS gives a .COM the largest free block, up to 64 KiB, and the
-        // stack at its top: refuse to start when the block cannot hold data
-        // and the start-up stack, which then moves down to just above the
-        // data (into the review-mode reserve).
+        // The MZ header asks DOS for the block the program keeps, with the
+        // stack at its top (without the header, the largest free block):
+        // refuse to start when the block cannot hold data and the start-up
+        // stack, which then moves down to just above the data (into the
+        // review-mode reserve).
         movl    $_end, %eax
         addl    $DOS_STARTUP_STACK, %eax
         movzwl  %sp, %edx

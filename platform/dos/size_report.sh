@@ -3,6 +3,12 @@
 # code and data, zero-filled data (with the entry stacks), the review-mode
 # stack reserve kept resident above them (the start runs on a stack inside
 # it).
+# With --reserve it prints only the size of the reserve.
+reserve_bytes() {
+  r=$(awk '/stack_reserve_bytes *=/ { for (i = 1; i <= NF; i++) if ($i == "stack_reserve_bytes") { v = $(i + 2); gsub(/[^0-9]/, "", v); print v } }' core/installation.h)
+  echo "${r:-1700}"
+}
+if [ "$1" = "--reserve" ]; then reserve_bytes; exit 0; fi
 elf="$1"
 com="$2"
 sym() { nm "$elf" | awk -v s="$2" '$3 == s { print $1 }' | head -n1; }
@@ -17,8 +23,7 @@ for s in TIMER KEYBOARD DISK VIDEO KEYBOARD_SERVICE IDLE CRITICAL_ERROR COMMAND;
   stacks=$((stacks + $(def DOS_${s}_STACK)))
 done
 startup_stack=$(def DOS_STARTUP_STACK)
-reserve=$(awk '/stack_reserve_bytes *=/ { for (i = 1; i <= NF; i++) if ($i == "stack_reserve_bytes") { v = $(i + 2); gsub(/[^0-9]/, "", v); print v } }' core/installation.h)
-[ -n "$reserve" ] || reserve=1700
+reserve=$(reserve_bytes)
 paragraphs=$(( (end + reserve + 8) / 16 + 1 ))
 left=$(( 65536 - paragraphs * 16 ))
 echo "ORVO.COM: image $image bytes (code and data), zero-filled $((end - bss_start)) bytes" \

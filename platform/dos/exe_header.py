@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Puts an MZ header in front of the flat image, so that ORVO.COM asks DOS
+for only the memory it uses.
+
+  exe_header.py ELF IMAGE OUT RESERVE STARTUP_STACK
+
+A plain .COM gets the largest free block and DOSBox will not load one into a
+block under 64 KB, so LH could never place ORVO in an upper memory block.
+With the header DOS reads the size it needs instead; the name may stay
+ORVO.COM, since DOS goes by the signature. The image is linked at offset 100h
+of the PSP's segment: CS and SS start 10h paragraphs below the load segment,
+which is the PSP, so every offset stays as in the .COM.
+"""
+
+import struct
+import subprocess
+import sys
+
+
+def symbol(elf, name):
+    out = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        f = line.split()
+        if len(f) == 3 and f[2] == name:
+            return int(f[0], 16)
+    raise SystemExit("exe_header: no symbol %s in %s" % (name, elf))
+
+
+def main():
+    elf, image_path, out_path, reserve, startup_stack = sys.argv[1:6]
+    image = open(image_path, "rb").read()
+    end = symbol(elf, "_end")
+    # Paragraphs from the PSP: what stays resident (data, zero-filled data,
+    # the review-mode reserve) and what the start's stack needs.
+    resident = (end + int(reserve) + 8) // 16 + 1
+    start = (end + int(startup_stack) + 15) // 16 + 1
+    total = max(resident, start)
+    if total > 0x1000:
+        raise SystemExit("exe_header: %d paragraphs do not fit in one segment" % total)
+    header_paragraphs = 2
+    module_paragraphs = 0x10 + (len(image) + 15) // 16  # PSP and image
+    extra = max(0, total - module_paragraphs)
+    size = header_paragraphs * 16 + len(image)
+    header = struct.pack(
+        "<2s13H",
+        b"MZ",
+        size % 512,
+        (size + 511) // 512,
+        0,                       # relocations
+        header_paragraphs,
+        extra,                   # least memory beyond the image
+        extra,                   # and no more
+        0xFFF0,                  # SS: the PSP
+        min(total * 16, 0x10000) - 4,  # SP at the top of the block
+        0,                       # checksum
+        0x0100,                  # IP
+        0xFFF0,                  # CS: the PSP
+        0x1C,                    # relocation table (empty)
+        0,                       # overlay
+    )
+    header += b"\0" * (header_paragraphs * 16 - len(header))
+    with open(out_path, "wb") as f:
+        f.write(header + image)
+
+
+if __name__ == "__main__":
+    main()
