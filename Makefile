@@ -24,11 +24,13 @@ freestanding: deps
 dos: deps
 	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
 
-# The DOSBox runs go last and one at a time: keys typed with fixed delays
-# are safest with nothing else competing for the processor.
+# The DOSBox runs go last, each on a display and port of its own; one for
+# every two cores, so that each DOSBox keeps a core while keys are typed.
+DOSBOX_JOBS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 6 ] && n=6; echo $$n)
+
 test: host freestanding dos
 	cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox
-	cd $(HOST) && ctest --output-on-failure -L dosbox
+	cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox
 
 run: dos
 	@sh e2e/run_demo.sh $(BUILD)/dos/ORVO.COM
