@@ -26,7 +26,7 @@ enum : uint16_t {
 
 // Empty polls of int 16h function 1, with nothing queued, after which a
 // program polling for a key counts as waiting for one.
-const uint32_t idle_poll_limit = 100000;
+const uint32_t idle_poll_limit = 10000;
 
 void set_zero(Regs& r, bool on) { r.flags = (uint16_t)(on ? r.flags | flag_zero : r.flags & ~flag_zero); }
 void set_carry(Regs& r, bool on) { r.flags = (uint16_t)(on ? r.flags | flag_carry : r.flags & ~flag_carry); }
