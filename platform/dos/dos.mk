@@ -9,12 +9,16 @@ OBJ := $(OUT)/obj
 CXX := g++
 LD := ld
 OBJCOPY := objcopy
-CXXFLAGS := -m16 -march=i386 -mregparm=3 -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
+CXXFLAGS := -m16 -march=i386 -mregparm=3 -flto -ffat-lto-objects -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
   -fno-threadsafe-statics -nostdlib -Wall -Wextra -Werror \
   -ffunction-sections -fdata-sections -I. -Iplatform/dos
 LDFLAGS := -m elf_i386 -T platform/dos/orvo.ld --gc-sections --no-warn-rwx-segments \
   --oformat elf32-i386
+# ORVO.COM is linked through the compiler so that link-time optimisation
+# sees the whole program.
+LTO_LDFLAGS := -no-pie -Wl,-m,elf_i386 -Wl,-T,platform/dos/orvo.ld -Wl,--gc-sections \
+  -Wl,--no-warn-rwx-segments -Wl,--oformat,elf32-i386 -Wl,--build-id=none
 
 RESIDENT_SRC := $(wildcard platform/*.cpp core/*.cpp speech/*.cpp review/*.cpp windows/*.cpp files/*.cpp)
 COMMON_SRC := $(wildcard platform/*.cpp)
@@ -52,7 +56,7 @@ $(OBJ)/%.S.o: %.S platform/dos/dos.mk
 
 $(OUT)/ORVO.elf: $(DOS_OBJ) $(RESIDENT_OBJ) platform/dos/orvo.ld
 	@echo "  LD  $@"
-	@$(LD) $(LDFLAGS) -Map $(OUT)/ORVO.map -o $@ $(DOS_OBJ) $(RESIDENT_OBJ)
+	@$(CXX) $(CXXFLAGS) $(LTO_LDFLAGS) -Wl,-Map,$(OUT)/ORVO.map -o $@ $(DOS_OBJ) $(RESIDENT_OBJ)
 
 # The DOSBox test program: the platform alone, with its own handlers.
 $(OUT)/PCHECK.elf: $(OBJ)/e2e/platform_check.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/orvo.ld
