@@ -23,6 +23,10 @@ uint8_t bios_shift_state() { return peek8(bios_data_segment, bios_shift_state_of
 
 uint32_t bios_tick_count() { return peek32(bios_data_segment, bios_tick_count_offset); }
 
+uint8_t bios_video_mode() { return (uint8_t)(peek8(bios_data_segment, bios_video_mode_offset) & 0x7F); }
+
+uint8_t bios_video_columns() { return peek8(bios_data_segment, bios_video_columns_offset); }
+
 CursorPos video_get_cursor() {
     Regs r = regs_with_ax(0x0300);
     r.set_bx(0);

@@ -8,6 +8,8 @@ enum : uint16_t {
     bios_data_segment = 0x0040,
     bios_shift_state_offset = 0x0017,
     bios_tick_count_offset = 0x006C,
+    bios_video_mode_offset = 0x0049,
+    bios_video_columns_offset = 0x004A,
     keyboard_data_port = 0x60,
     port_b = 0x61,
     interrupt_controller = 0x20,
@@ -32,6 +34,10 @@ Regs regs_with_ax(uint16_t ax);
 
 uint8_t bios_shift_state();
 uint32_t bios_tick_count();
+// The video mode and column count as the BIOS keeps them for function 0Fh,
+// read without the call (they are needed for every cell read).
+uint8_t bios_video_mode();
+uint8_t bios_video_columns();
 
 // Video (int 10h), page 0.
 struct CursorPos {

@@ -100,6 +100,9 @@ int program_main(int argc, char** argv);
 uint8_t peek8(uint16_t segment, uint16_t offset);
 uint16_t peek16(uint16_t segment, uint16_t offset);
 uint32_t peek32(uint16_t segment, uint16_t offset);
+// count bytes from segment:offset into out, as peek8 would read them one by
+// one (the offset wraps within the segment), in one go.
+void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count);
 void poke8(uint16_t segment, uint16_t offset, uint8_t value);
 void poke16(uint16_t segment, uint16_t offset, uint16_t value);
 

@@ -26,11 +26,7 @@ struct VideoState {
     uint8_t columns;
 };
 
-VideoState video_state() {
-    Regs r = regs_with_ax(0x0F00);
-    raise_interrupt(0x10, r);
-    return VideoState{(uint8_t)(r.al() & 0x7F), r.ah()};
-}
+VideoState video_state() { return VideoState{bios_video_mode(), bios_video_columns()}; }
 
 bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
 
@@ -50,12 +46,11 @@ bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8
     uint16_t n = 0;
     if (direct_video && is_text_mode(video.mode)) {
         uint16_t segment = video.mode == 7 ? mono_text_segment : colour_text_segment;
+        uint16_t row_bytes = (uint16_t)((right - left + 1) * 2);
         for (uint8_t row = top; row <= bottom; row++) {
             uint16_t offset = (uint16_t)(((row - 1) * video.columns + (left - 1)) * 2);
-            for (uint8_t column = left; column <= right; column++) {
-                out[n++] = peek8(segment, offset++);
-                out[n++] = peek8(segment, offset++);
-            }
+            peek_bytes(segment, offset, out + n, row_bytes);
+            n = (uint16_t)(n + row_bytes);
         }
         return true;
     }
@@ -172,8 +167,15 @@ uint16_t cursor_to_application(uint16_t) {
 
 void speak_cell() {
     if (cell_speech_muted) return;
-    uint16_t word = read_cell();
-    uint8_t c = read_cell_char();
+    // One read for both: a refused read leaves each buffer as it was.
+    uint8_t cell[2];
+    if (read_screen(review_cursor.column, review_cursor.row, review_cursor.column, review_cursor.row, cell,
+                    sizeof cell)) {
+        cell_buffer[0] = char_buffer[0] = cell[0];
+        cell_buffer[1] = char_buffer[1] = cell[1];
+    }
+    uint16_t word = (uint16_t)(cell_buffer[0] | cell_buffer[1] << 8);
+    uint8_t c = char_buffer[0];
     if (!speak_high_characters && c > 128) return;
     bool upper_case = c >= 'A' && c <= 'Z';
     if (caps_voice_on && !upper_case && letter_by_letter) caps_off();

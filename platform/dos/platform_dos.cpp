@@ -40,6 +40,28 @@ uint32_t peek32(uint16_t segment, uint16_t offset) {
     return value;
 }
 
+void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count) {
+    // A run across the end of the segment goes byte by byte.
+    if ((uint32_t)offset + count > 0x10000u) {
+        for (uint16_t i = 0; i < count; i++) out[i] = peek8(segment, (uint16_t)(offset + i));
+        return;
+    }
+    if (count == 0) return;
+    load_fs(segment);
+    uint32_t from = offset, to = (uint32_t)(uintptr_t)out, n = count;
+    asm volatile(
+        "1:\n\t"
+        "movb %%fs:(%k0), %%al\n\t"
+        "movb %%al, (%k1)\n\t"
+        "incl %k0\n\t"
+        "incl %k1\n\t"
+        "decl %k2\n\t"
+        "jnz 1b"
+        : "+r"(from), "+r"(to), "+r"(n)
+        :
+        : "eax", "memory", "cc");
+}
+
 void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
     load_fs(segment);
     asm volatile("movb %0, %%fs:(%k1)" : : "q"(value), "r"((uint32_t)offset) : "memory");
