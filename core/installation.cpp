@@ -231,6 +231,7 @@ void install_resident() {
     // The port driver calls these directly; they are never hooked.
     saved_serial_entry = saved_vectors[saved_serial];
     saved_printer_entry = saved_vectors[saved_printer];
+    bios_video_entry = saved_vectors[saved_video];
     prepare_hot_keys();
     for (const Hook& hook : hooks) dos_set_vector(hook.number, entry_address(hook.entry));
 

@@ -41,6 +41,19 @@ void video_set_cursor(CursorPos pos) {
     video_call(r);
 }
 
+RESIDENT FarPtr bios_video_entry = {0, 0};
+
+void video_place_cursor(CursorPos pos) {
+    if (is_null(bios_video_entry)) {
+        video_set_cursor(pos);
+        return;
+    }
+    Regs r = regs_with_ax(0x0200);
+    r.set_bx(0);
+    r.set_dh_dl(pos.row, pos.column);
+    call_far(bios_video_entry, r);
+}
+
 uint8_t video_mode() {
     Regs r = regs_with_ax(0x0F00);
     video_call(r);

@@ -45,6 +45,11 @@ struct CursorPos {
 };
 CursorPos video_get_cursor();
 void video_set_cursor(CursorPos pos);
+// Our own moves of the visible cursor (one for every cell read) go straight
+// to the BIOS entry saved at installation, once it is set, rather than
+// through our hook, which is there for the applications' calls.
+extern FarPtr bios_video_entry;
+void video_place_cursor(CursorPos pos);
 uint8_t video_mode();     // AL of function 0Fh
 uint8_t video_columns();  // AH of function 0Fh
 uint16_t video_read_cell();                  // AL character, AH attribute at the cursor

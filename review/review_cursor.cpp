@@ -89,7 +89,7 @@ void capture_application_cursor() {
 
 void place_hardware_cursor() {
     if (!on_screen(review_cursor.column, review_cursor.row, video_state().columns)) return;
-    video_set_cursor(CursorPos{(uint8_t)(review_cursor.column - 1), (uint8_t)(review_cursor.row - 1)});
+    video_place_cursor(CursorPos{(uint8_t)(review_cursor.column - 1), (uint8_t)(review_cursor.row - 1)});
 }
 
 // The window is read afresh at every move: a new current window applies at
