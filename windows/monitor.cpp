@@ -129,9 +129,12 @@ uint16_t ask_period(uint8_t& period, const char* question) {
         speak_text(" Canceled. ");
         return 0;
     }
+    period = (uint8_t)(2 * leading_number(timing_text, max_period_tenths));
+    // The value kept, not the text typed: an entry beyond the limit, below
+    // zero or without a number is held, and the user hears what holds.
+    decimal_text(timing_text, sizeof timing_text, period / 2);
     speak_format(" New timing set for %s tenths of a seconds. ", timing_text);
     end_phrase();
-    period = (uint8_t)(2 * leading_number(timing_text, max_period_tenths));
     return 0;
 }
 
