@@ -240,3 +240,22 @@ TEST_F(TickTest, ReviewModeWaitsForAHotKeyThatIsSpeaking) {
     m.run();
     EXPECT_EQ(app_keys, std::vector<uint16_t>{0x2D78});
 }
+
+TEST(CriticalErrorFlag, ADosWithoutTheDataAreaCallGetsNoGuessedByte) {
+    // A DOS that refuses 5D06h: the byte before InDOS is not taken on trust,
+    // so whatever it holds cannot keep review mode out.
+    sim::Machine m;
+    m.hook_vector(0x21, [](Regs& r) {
+        if (r.ax() == 0x5D06) r.set_ax(0x5DFF);
+    });
+    m.start_orvo("other 1");
+    std::vector<uint16_t> keys;
+    m.start_application(sim::apps::key_reader(&keys));
+    EXPECT_TRUE(is_null(critical_error_flag));
+    m.set_dos_critical_error(1);
+    m.clear_output();
+    m.key("shift+Return");
+    m.ticks(1);
+    m.run();
+    EXPECT_EQ(m.tones().size(), 1u) << "review mode entered";
+}
