@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "core/key_tables.h"
+#include "core/keyboard_hook.h"
+#include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
@@ -56,4 +59,42 @@ TEST(SpeakFormat, AnAbortSetMeanwhileStillCutsTheInterruptedMessage) {
     speak_format("%s and %d", "abcdefgh", 5);
     EXPECT_EQ(n.sent(), "ab WXYZ12c") << "cut after the byte that was going out";
     EXPECT_EQ(abort_text, 0u);
+}
+
+namespace {
+
+// Orvo resident; Alt+/ is run as the keyboard interrupt runs it, from inside
+// the send of the nth byte after arming.
+struct PositionReportDuringAnswer : fixture::ResidentTest {
+    int armed_at = 0;
+    int sends = 0;
+    void SetUp() override {
+        ResidentTest::SetUp();
+        m.hook_vector(0x14, [this](Regs& r) {
+            if (r.ah() != 1 || armed_at == 0 || ++sends != armed_at) return;
+            keyboard_busy = 1;
+            dispatch_hot_key(hot_key_table, 0x35, shift_alt);
+            keyboard_busy = 0;
+        });
+        saved_serial_entry = m.vector(0x14);
+    }
+};
+
+}  // namespace
+
+TEST_F(PositionReportDuringAnswer, TheInterruptedAnswerGoesOnWhole) {
+    place_cursor(5, 10);
+    m.clear_output();
+    press("shift+Return");
+    press("i");
+    m.clear_output();
+    // Inside " The configuration file is orvo.cfg. ", at its 20th byte.
+    sends = 0;
+    armed_at = 20;
+    press("c");
+    const std::string report = " At line 10, column 5, of full screen. \r ";
+    const std::string first = " The configuration file is orvo.cfg. ";
+    std::string expected = first.substr(0, 19) + report + first.substr(19) + " The description is: ";
+    EXPECT_EQ(said().substr(0, expected.size()), expected);
+    press("Escape");
 }
