@@ -224,6 +224,7 @@ void install_resident() {
     }
 
     indos_flag = dos_indos_address();
+    critical_error_flag = dos_critical_error_address(indos_flag);
     own_dta = dos_get_dta();
     find_psp_locations();
 

@@ -80,8 +80,9 @@ void idle_hook(Regs& r) {
     if (!is_null(saved_vectors[saved_idle])) call_far(saved_vectors[saved_idle], r);
     // InDOS set here means DOS is waiting for console input, where the file
     // services are safe; with InDOS clear the tick takes the request.
+    // The console read of the critical-error prompt idles too: not there.
     if (!suspended && !in_review_mode && review_request == 1 &&
-        peek8(indos_flag.segment, indos_flag.offset) != 0) {
+        peek8(indos_flag.segment, indos_flag.offset) != 0 && !dos_in_critical_error()) {
         review_request = 0;
         enter_review_mode();
     }

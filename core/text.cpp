@@ -2,14 +2,22 @@
 
 namespace {
 
-// Appends to a bounded buffer; once full, further characters are dropped.
+// Appends to a bounded buffer, or hands each character to a sink; once
+// size - 1 characters are out, further ones are dropped.
 struct Writer {
     char* out;
     size_t size;
     size_t length;
+    void (*sink)(char, void*);
+    void* context;
 
     void put(char c) {
-        if (length + 1 < size) out[length++] = c;
+        if (length + 1 >= size) return;
+        if (sink)
+            sink(c, context);
+        else
+            out[length] = c;
+        length++;
     }
     void put_text(const char* text) {
         if (!text) text = "(null)";
@@ -47,11 +55,7 @@ void put_hex(Writer& w, uint32_t value) {
     for (size_t i = 0; i < count; i++) w.put(digits[i]);
 }
 
-}  // namespace
-
-size_t format_text_v(char* out, size_t size, const char* format, va_list args) {
-    if (size == 0) return 0;
-    Writer w{out, size, 0};
+void format_into(Writer& w, const char* format, va_list args) {
     for (const char* p = format; *p; p++) {
         if (*p != '%') {
             w.put(*p);
@@ -88,7 +92,22 @@ size_t format_text_v(char* out, size_t size, const char* format, va_list args) {
             break;
         }
     }
+}
+
+}  // namespace
+
+size_t format_text_v(char* out, size_t size, const char* format, va_list args) {
+    if (size == 0) return 0;
+    Writer w{out, size, 0, nullptr, nullptr};
+    format_into(w, format, args);
     out[w.length] = '\0';
+    return w.length;
+}
+
+size_t format_to_sink(void (*sink)(char, void*), void* context, size_t size, const char* format, va_list args) {
+    if (size == 0) return 0;
+    Writer w{nullptr, size, 0, sink, context};
+    format_into(w, format, args);
     return w.length;
 }
 

@@ -12,6 +12,9 @@
 // number of characters stored.
 size_t format_text(char* out, size_t size, const char* format, ...);
 size_t format_text_v(char* out, size_t size, const char* format, va_list args);
+// The same conversions and bound, each character handed to sink as it is
+// made, so that no buffer is shared between callers.
+size_t format_to_sink(void (*sink)(char, void*), void* context, size_t size, const char* format, va_list args);
 
 size_t text_length(const char* text);
 bool texts_equal(const char* a, const char* b);

@@ -1,6 +1,7 @@
 #include "core/timer_hook.h"
 
 #include "core/installation.h"
+#include "core/keyboard_hook.h"
 #include "core/review_mode.h"
 #include "platform/bios_calls.h"
 #include "speech/speech_state.h"
@@ -12,6 +13,7 @@ RESIDENT uint16_t in_review_mode = 0;
 RESIDENT uint16_t review_request = 0;
 RESIDENT uint16_t drive_busy = 0;
 RESIDENT FarPtr indos_flag = {0, 0};
+RESIDENT FarPtr critical_error_flag = {0, 0};
 RESIDENT void (*background_task)() = nullptr;
 RESIDENT uint16_t task_depth = 0;
 
@@ -26,7 +28,17 @@ void run_background_task() {
     background_task();
 }
 
-bool dos_busy() { return peek8(indos_flag.segment, indos_flag.offset) != 0; }
+}  // namespace
+
+bool dos_in_critical_error() {
+    return !is_null(critical_error_flag) && peek8(critical_error_flag.segment, critical_error_flag.offset) != 0;
+}
+
+namespace {
+
+// During "Abort, Retry, Fail?" InDOS may read 0, but DOS is still inside
+// the failed call and must not be entered.
+bool dos_busy() { return peek8(indos_flag.segment, indos_flag.offset) != 0 || dos_in_critical_error(); }
 
 }  // namespace
 
@@ -36,7 +48,10 @@ void timer_hook(Regs& r) {
     if (tick_busy || reader_lock) return;
     tick_busy = 1;
 
-    if (installation_done == 1 && !suspended && !in_review_mode && review_request == 1 && !dos_busy()) {
+    // A hot key interrupted by this tick must finish first: review mode
+    // entered inside it would cut its speech and hold the keyboard busy.
+    if (installation_done == 1 && !suspended && !in_review_mode && review_request == 1 && !keyboard_busy &&
+        !dos_busy()) {
         // A disk call in progress: wait for a later tick, and do no
         // background work on this one either.
         if (drive_busy == 0) {

@@ -15,6 +15,10 @@ extern uint16_t in_review_mode;
 extern uint16_t review_request;
 extern uint16_t drive_busy;
 extern FarPtr indos_flag;
+// DOS's critical-error byte, or null where DOS gives no sure address of it.
+extern FarPtr critical_error_flag;
+// True while DOS runs its critical-error handler ("Abort, Retry, Fail?").
+bool dos_in_critical_error();
 extern void (*background_task)();
 extern uint16_t task_depth;
 

@@ -41,6 +41,22 @@ FarPtr dos_indos_address() {
     return FarPtr{r.bx(), r.es};
 }
 
+FarPtr dos_critical_error_address(FarPtr indos) {
+    const FarPtr none = {0, 0};
+    if (dos_call(0x3000).al() < 3) return none;
+    Regs r = regs_with_ax(0x5D06);
+    r.ds = 0;
+    r.set_si(0);
+    raise_interrupt(0x21, r);
+    if (r.carry()) return none;
+    uint32_t area = ((uint32_t)r.ds << 4) + r.si();
+    uint32_t indos_at = ((uint32_t)indos.segment << 4) + indos.offset;
+    // The layout every DOS 3 to 6 keeps (critical-error byte, then InDOS);
+    // a DOS that differs gets no test rather than a guessed byte.
+    if (area + 1 != indos_at) return none;
+    return FarPtr{r.si(), r.ds};
+}
+
 uint16_t dos_get_psp() { return dos_call(0x5100).bx(); }
 
 void dos_set_psp(uint16_t psp) {

@@ -7,6 +7,10 @@ FarPtr dos_get_vector(uint8_t number);
 void dos_set_vector(uint8_t number, FarPtr handler);
 
 FarPtr dos_indos_address();  // function 34h
+// The critical-error byte: the first byte of the swappable data area (5D06h,
+// DOS 3 and later), taken only when the byte after it is the InDOS byte
+// given; null otherwise.
+FarPtr dos_critical_error_address(FarPtr indos);
 uint16_t dos_get_psp();      // 51h
 void dos_set_psp(uint16_t psp);  // 50h
 FarPtr dos_list_of_lists();  // 52h: ES:BX

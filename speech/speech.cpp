@@ -9,8 +9,6 @@
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 
-RESIDENT char speak_format_buffer[speak_format_buffer_size] = "";
-
 namespace {
 
 enum : size_t { no_limit = (size_t)-1 };
@@ -94,12 +92,26 @@ void send_whole_n(const char* text, size_t limit) {
 
 void send_raw(const char* text) { send_raw_n(text, no_limit); }
 
+namespace {
+
+// Once an abort has been seen the rest of the message is dropped, even if a
+// nested message clears the flag meanwhile.
+void speak_formatted_char(char c, void* context) {
+    bool& stopped = *static_cast<bool*>(context);
+    if (abort_text) stopped = true;
+    if (!stopped) speak_char((uint8_t)c);
+}
+
+}  // namespace
+
+// Formatted as it is spoken: a message spoken from an interrupt meanwhile
+// has its own state on its own stack and cannot change this one's text.
 void speak_format(const char* format, ...) {
+    bool stopped = false;
     va_list args;
     va_start(args, format);
-    format_text_v(speak_format_buffer, sizeof speak_format_buffer, format, args);
+    format_to_sink(speak_formatted_char, &stopped, speak_format_limit, format, args);
     va_end(args);
-    speak_chars(speak_format_buffer, sizeof speak_format_buffer);
     abort_text = 0;
 }
 

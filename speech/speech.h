@@ -4,7 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-enum : uint16_t { speak_format_buffer_size = 256 };
+// A formatted message is at most this many characters less one.
+enum : uint16_t { speak_format_limit = 256 };
 
 void speak_text(const char* text);
 void spell_text(const char* text);
@@ -21,8 +22,8 @@ template <size_t N>
 inline void send_field(const char (&field)[N]) { send_raw_n(field, N); }
 template <size_t N>
 inline void speak_field(const char (&field)[N]) { speak_text_n(field, N); }
-// Conversions as format_text (core/text.h); an overlong message is cut at
-// the end of the 256-byte buffer.
+// Conversions as format_text (core/text.h); an overlong message is cut
+// after 255 characters.
 void speak_format(const char* format, ...);
 void end_phrase();
 uint16_t stop_speech(uint16_t ignored);

@@ -93,14 +93,14 @@ TEST_F(InquiryTest, AllWindowsAreReportedBankByBank) {
     EXPECT_EQ(count("Bank "), 5u);
     EXPECT_EQ(count(" undefined. "), 47u);
     std::string bank2 = between("Bank 2. ", "Bank 3. ");
-    EXPECT_NE(bank2.find(" Window 3, from line 2, column 10 to line 4, column 30.\r"), std::string::npos) << bank2;
-    EXPECT_NE(bank2.find(" Window 4 undefined. "), std::string::npos) << bank2;
-    EXPECT_NE(bank2.find(" Window 10 undefined. "), std::string::npos) << bank2;
+    EXPECT_NE(bank2.find(" Window 13, from line 2, column 10 to line 4, column 30.\r"), std::string::npos) << bank2;
+    EXPECT_NE(bank2.find(" Window 14 undefined. "), std::string::npos) << bank2;
+    EXPECT_NE(bank2.find(" Window 20 undefined. "), std::string::npos) << bank2;
     std::string bank3 = between("Bank 3. ", "Bank 4. ");
-    EXPECT_NE(bank3.find(" Window 1, from line 1, column 1 to line 1, column 16.\r"), std::string::npos) << bank3;
+    EXPECT_NE(bank3.find(" Window 21, from line 1, column 1 to line 1, column 16.\r"), std::string::npos) << bank3;
     EXPECT_NE(bank3.find(" reads window 7. "), std::string::npos) << bank3;
     std::string bank5 = between("Bank 5. ", closing);
-    EXPECT_NE(bank5.find(" Window 10, from line 5, column 1 to line 20, column 40.\r"), std::string::npos) << bank5;
+    EXPECT_NE(bank5.find(" Window 50, from line 5, column 1 to line 20, column 40.\r"), std::string::npos) << bank5;
     EXPECT_NE(bank5.find(" Tracking color 112,"), std::string::npos) << bank5;
     EXPECT_NE(bank5.find(" at line 7, column 3. "), std::string::npos) << bank5;
     EXPECT_TRUE(said_text(closing));
@@ -120,9 +120,9 @@ TEST_F(InquiryTest, OneWindowOneBankOrTheCurrentWindow) {
     const Case cases[] = {
         {"current window 10 of bank 1", 10, 0, {"c"}, {"Bank 1. ", " Window 10, from line 3, column 1"}, 1},
         {"current full screen", 0, 0, {"C"}, {"Bank 1. ", " Now in full screen. "}, 1},
-        {"by number in the current bank", 0, 1, {"w", "0"}, {"Bank 2. ", " Window 10, from line 4"}, 1},
+        {"by number in the current bank", 0, 1, {"w", "0"}, {"Bank 2. ", " Window 20, from line 4"}, 1},
         {"by number, 3", 0, 0, {"W", "3"}, {"Bank 1. ", " Window 3 undefined. "}, 1},
-        {"a bank", 0, 0, {"b", "2"}, {"Bank 2. ", " Window 1 undefined. ", " Window 10, from line 4"}, 10},
+        {"a bank", 0, 0, {"b", "2"}, {"Bank 2. ", " Window 11 undefined. ", " Window 20, from line 4"}, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +142,24 @@ TEST_F(InquiryTest, OneWindowOneBankOrTheCurrentWindow) {
         EXPECT_TRUE(said_text(closing));
         press("Escape");
     }
+}
+
+TEST_F(InquiryTest, TheCurrentWindowIsNamedAsEnteringItNamedItAfterABankSwitch) {
+    window_table[3] = ScreenWindow{4, 6, 2, 20, 4, 2, 0, 0, 0, 0, 114};
+    window_table[13] = ScreenWindow{9, 9, 1, 80, 9, 1, 0, 0, 0, 0, 160};
+    m.clear_output();
+    press("alt+shift+3");
+    ASSERT_EQ(said(), " Entering window 3.\r\r ");
+    press("ctrl+shift+equal");
+    ASSERT_EQ(current_bank, 1u) << "the next bank";
+    enter();
+    press_all({"i", "w", "c"});
+    EXPECT_NE(said().find("Bank 1. \r  Window 3, from line 4, column 2 to line 6, column 20.\r\r "),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(count("Bank "), 1u);
+    EXPECT_EQ(count("line 9"), 0u) << "not window 13";
+    press("Escape");
 }
 
 TEST_F(InquiryTest, EscapeEndsWithTonesAndNothingMoreIsSaid) {

@@ -30,6 +30,8 @@ struct Blocker {
 
 const Blocker blockers[] = {
     {"DOS busy", [](sim::Machine& m) { m.set_indos(1); }, [](sim::Machine& m) { m.set_indos(0); }},
+    {"DOS's critical-error prompt", [](sim::Machine& m) { m.set_dos_critical_error(1); },
+     [](sim::Machine& m) { m.set_dos_critical_error(0); }},
     {"a disk call in progress", [](sim::Machine&) { drive_busy = 1; }, [](sim::Machine&) { drive_busy = 0; }},
     {"installation not finished", [](sim::Machine&) { installation_done = 0; },
      [](sim::Machine&) { installation_done = 1; }},
@@ -170,11 +172,13 @@ TEST(IdleEntry, TheIdleCallEntersReviewModeOnlyWhileDosIsBusy) {
     struct Case {
         uint8_t indos;
         uint16_t suspended;
+        uint8_t critical_error;  // the console read of "Abort, Retry, Fail?"
         size_t tones;
     };
-    const Case cases[] = {{1, 0, 1}, {0, 0, 0}, {1, 1, 0}};
+    const Case cases[] = {{1, 0, 0, 1}, {0, 0, 0, 0}, {1, 1, 0, 0}, {1, 0, 1, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.indos) + (c.suspended ? " suspended" : ""));
+        SCOPED_TRACE(std::to_string(c.indos) + (c.suspended ? " suspended" : "") +
+                     (c.critical_error ? " critical error" : ""));
         sim::Machine m;
         std::vector<uint16_t> keys;
         m.start_orvo("other 1");
@@ -182,6 +186,7 @@ TEST(IdleEntry, TheIdleCallEntersReviewModeOnlyWhileDosIsBusy) {
         m.clear_output();
         suspended = c.suspended;
         m.set_indos(c.indos);
+        m.set_dos_critical_error(c.critical_error);
         m.key("shift+Return");
         m.key("x");  // the console read returns, and DOS idles again
         m.run();
@@ -189,4 +194,68 @@ TEST(IdleEntry, TheIdleCallEntersReviewModeOnlyWhileDosIsBusy) {
         EXPECT_EQ(keys, std::vector<uint16_t>{0x2D78});
         suspended = 0;
     }
+}
+
+namespace {
+
+// Raises one clock interrupt from inside the first byte the synthesizer is
+// sent once armed: a tick arriving while a hot key speaks.
+struct TickInsideSpeech {
+    bool armed = false;
+    void hook(sim::Machine& m) {
+        m.hook_vector(0x14, [this](Regs& r) {
+            if (!armed || r.ah() != 1) return;
+            armed = false;
+            Regs t = regs_with_ax(0);
+            raise_interrupt(0x08, t);
+        });
+        saved_serial_entry = m.vector(0x14);
+    }
+};
+
+}  // namespace
+
+TEST_F(TickTest, ReviewModeWaitsForAHotKeyThatIsSpeaking) {
+    TickInsideSpeech inside;
+    inside.hook(m);
+    place_cursor(5, 10);
+    m.key("shift+Return");
+    inside.armed = true;
+    m.key("alt+slash");
+    m.run();
+    EXPECT_FALSE(inside.armed) << "the tick came during the report";
+    EXPECT_EQ(said(), " At line 10, column 5, of full screen. \r ") << "the report is whole";
+    EXPECT_EQ(tones(), 0u) << "not yet in review mode";
+    tick();
+    ASSERT_EQ(tones(), 1u) << "review mode at the next tick";
+    // The hot keys work in review mode: Shift+Enter asks to leave, which the
+    // next command's end carries out.
+    m.clear_output();
+    m.key("shift+Return");
+    m.key("slash");
+    m.run();
+    EXPECT_EQ(said(), " At line 10, column 5, of full screen. \r ");
+    EXPECT_EQ(tones(), 2u) << "left review mode";
+    m.key("x");
+    m.run();
+    EXPECT_EQ(app_keys, std::vector<uint16_t>{0x2D78});
+}
+
+TEST(CriticalErrorFlag, ADosWithoutTheDataAreaCallGetsNoGuessedByte) {
+    // A DOS that refuses 5D06h: the byte before InDOS is not taken on trust,
+    // so whatever it holds cannot keep review mode out.
+    sim::Machine m;
+    m.hook_vector(0x21, [](Regs& r) {
+        if (r.ax() == 0x5D06) r.set_ax(0x5DFF);
+    });
+    m.start_orvo("other 1");
+    std::vector<uint16_t> keys;
+    m.start_application(sim::apps::key_reader(&keys));
+    EXPECT_TRUE(is_null(critical_error_flag));
+    m.set_dos_critical_error(1);
+    m.clear_output();
+    m.key("shift+Return");
+    m.ticks(1);
+    m.run();
+    EXPECT_EQ(m.tones().size(), 1u) << "review mode entered";
 }

@@ -46,16 +46,17 @@ uint8_t lower(uint16_t key) {
     return c >= 'A' && c <= 'Z' ? (uint8_t)(c + ('a' - 'A')) : c;
 }
 
+// Windows are named by their table number, as entering and defining them
+// name them, whichever bank's heading they come under.
 void report_window(uint16_t number) {
     const ScreenWindow& w = window_table[number < window_count ? number : 0];
     if (number == 0) {
         speak_text(" Now in full screen. ");
     } else {
-        int slot = (int)((number - 1) % windows_per_bank + 1);
         if (w.top == 1 && w.left == 1 && w.bottom == 25 && w.right == 80 && w.related == 0) {
-            speak_format(" Window %d undefined. ", slot);
+            speak_format(" Window %d undefined. ", (int)number);
         } else {
-            speak_format(" Window %d, from line %d, column %d to line %d, column %d.\r", slot, w.top, w.left,
+            speak_format(" Window %d, from line %d, column %d to line %d, column %d.\r", (int)number, w.top, w.left,
                          w.bottom, w.right);
             if (w.monitored == 1) {
                 speak_format(" reads window %d. ", w.related);
@@ -133,8 +134,11 @@ bool choose_windows() {
         break;
     }
     case 'c':
-        inquiry_first_bank = inquiry_last_bank = bank;
         inquiry_window = current_window < window_count ? (uint8_t)current_window : 0;
+        // Under the heading of the bank that holds it, which after a bank
+        // switch is not the current one.
+        inquiry_first_bank = inquiry_last_bank =
+            inquiry_window ? (uint8_t)((inquiry_window - 1) / windows_per_bank) : bank;
         break;
     default:
         // Any other key: the windows the previous inquiry chose.

@@ -77,43 +77,111 @@ bool copy_cells(uint16_t window, uint8_t* out) {
     return read_screen(w.left, w.top, w.right, w.bottom, out, snapshot_size);
 }
 
-void place_review_cursor(uint8_t row, uint8_t column) {
-    review_cursor.row = row;
-    review_cursor.column = column;
-    place_hardware_cursor();
-}
-
-struct SavedPlace {
-    CursorPos screen;
-    uint16_t window;
+// A background pass keeps its own position and a copy of its window's
+// record: a hot key that selects or redefines a window meanwhile changes the
+// current window and the review cursor, never the pass's rectangle, so every
+// sweep still reaches its end, and the selection stands when the pass ends.
+struct Cell {
+    uint8_t row;
+    uint8_t column;
 };
 
-SavedPlace save_place() { return SavedPlace{video_get_cursor(), current_window}; }
-
-void restore_place(const SavedPlace& saved) {
-    current_window = saved.window;
-    review_cursor.column = (uint8_t)(saved.screen.column + 1);
-    review_cursor.row = (uint8_t)(saved.screen.row + 1);
-    video_set_cursor(saved.screen);
+// The moves of the review cursor within a window: the next and the previous
+// cell wrap between rows and stay put at the last and the first cell; up
+// and down stay put on the top and bottom rows.
+void next_cell(const ScreenWindow& w, Cell& c) {
+    if (c.column < w.right)
+        c.column++;
+    else if (c.row < w.bottom) {
+        c.column = w.left;
+        c.row++;
+    }
 }
 
-bool cell_has(uint8_t attribute) { return (uint8_t)(read_cell() >> 8) == attribute; }
+void previous_cell(const ScreenWindow& w, Cell& c) {
+    if (c.column > w.left)
+        c.column--;
+    else if (c.row > w.top) {
+        c.column = w.right;
+        c.row--;
+    }
+}
+
+void cell_up(const ScreenWindow& w, Cell& c) {
+    if (c.row > w.top) c.row--;
+}
+
+void cell_down(const ScreenWindow& w, Cell& c) {
+    if (c.row < w.bottom) c.row++;
+}
+
+// No walk through a window takes more moves than the screen has cells.
+enum : uint16_t { screen_cells = 25 * 80 };
+
+bool cell_has(Cell c, uint8_t attribute) { return attribute_at(c.column, c.row) == attribute; }
+
+// Cell speech reads at the review cursor, so a pass lends it for each cell.
+// pass_cursor is where the pass last left it: found elsewhere, a hot key has
+// moved it (a window selection puts it in the new window), and that position
+// is kept to be given back when the pass ends.
+RESIDENT ReviewCursor pass_cursor = {1, 1};
+RESIDENT ReviewCursor hot_key_cursor = {1, 1};
+RESIDENT uint8_t hot_key_moved_cursor = 0;
+RESIDENT uint8_t pass_depth = 0;
+
+bool same_place(const ReviewCursor& a, const ReviewCursor& b) { return a.row == b.row && a.column == b.column; }
+
+void note_hot_key_cursor() {
+    if (same_place(review_cursor, pass_cursor)) return;
+    hot_key_cursor = review_cursor;
+    hot_key_moved_cursor = 1;
+}
+
+void speak_cell_at(Cell c) {
+    note_hot_key_cursor();
+    review_cursor.row = c.row;
+    review_cursor.column = c.column;
+    pass_cursor = review_cursor;
+    speak_cell();
+}
+
+void begin_pass() {
+    if (pass_depth++ != 0) return;
+    pass_cursor = review_cursor;
+    hot_key_moved_cursor = 0;
+}
+
+// The review cursor ends where a hot key put it during the pass, or else on
+// the screen cursor, as after any reading outside review mode.
+void end_pass() {
+    if (--pass_depth != 0) return;
+    note_hot_key_cursor();
+    if (hot_key_moved_cursor) {
+        review_cursor = hot_key_cursor;
+        return;
+    }
+    CursorPos screen = video_get_cursor();
+    review_cursor.column = (uint8_t)(screen.column + 1);
+    review_cursor.row = (uint8_t)(screen.row + 1);
+}
 
 // A bar position outside the window (never found) counts as its first cell.
-void place_at_bar(const ScreenWindow& w) {
+Cell bar_start(const ScreenWindow& w) {
     bool inside = w.bar_row >= w.top && w.bar_row <= w.bottom && w.bar_column >= w.left && w.bar_column <= w.right;
-    place_review_cursor(inside ? w.bar_row : w.top, inside ? w.bar_column : w.left);
+    return inside ? Cell{w.bar_row, w.bar_column} : Cell{w.top, w.left};
 }
 
 // One sweep: examine, move, and stop without examining the end cell once a
 // move reaches it (end column 0: any cell of the end row). True when a cell
-// matched (the cursor is on it).
-bool sweep(uint8_t attribute, uint16_t (*move)(uint16_t), uint8_t end_row, uint8_t end_column) {
-    for (;;) {
-        if (cell_has(attribute)) return true;
-        move(0);
-        if (review_cursor.row == end_row && (end_column == 0 || review_cursor.column == end_column)) return false;
+// matched (c is on it).
+bool sweep(const ScreenWindow& w, uint8_t attribute, void (*move)(const ScreenWindow&, Cell&), Cell& c,
+           uint8_t end_row, uint8_t end_column) {
+    for (uint16_t left = screen_cells; left > 0; left--) {
+        if (cell_has(c, attribute)) return true;
+        move(w, c);
+        if (c.row == end_row && (end_column == 0 || c.column == end_column)) return false;
     }
+    return false;
 }
 
 // The number the text begins with, held to 0..limit (a negative number is 0).
@@ -129,9 +197,12 @@ uint16_t ask_period(uint8_t& period, const char* question) {
         speak_text(" Canceled. ");
         return 0;
     }
+    period = (uint8_t)(2 * leading_number(timing_text, max_period_tenths));
+    // The value kept, not the text typed: an entry beyond the limit, below
+    // zero or without a number is held, and the user hears what holds.
+    decimal_text(timing_text, sizeof timing_text, period / 2);
     speak_format(" New timing set for %s tenths of a seconds. ", timing_text);
     end_phrase();
-    period = (uint8_t)(2 * leading_number(timing_text, max_period_tenths));
     return 0;
 }
 
@@ -158,48 +229,49 @@ bool window_changed(uint16_t window) {
 
 uint16_t find_colour_bar(uint16_t window, BarDirection direction) {
     if (window < 1 || window >= window_count) return 1;
-    const ScreenWindow& w = window_table[window];
+    const ScreenWindow w = window_table[window];
     uint8_t bar = w.related;
+    Cell c = bar_start(w);
     uint8_t backward_sweeps = 0;
     for (;;) {
         bool found;
         if (direction == bar_up) {
-            found = sweep(bar, cursor_up, w.top, 0);
-            if (!found) place_review_cursor(w.bottom, w.right);
+            found = sweep(w, bar, cell_up, c, w.top, 0);
+            if (!found) c = Cell{w.bottom, w.right};
             direction = bar_backward;
         } else if (direction == bar_down) {
-            cursor_down(0);
-            found = review_cursor.row != w.bottom && sweep(bar, cursor_down, w.bottom, 0);
-            if (!found) place_review_cursor(w.top, w.left);
+            cell_down(w, c);
+            found = c.row != w.bottom && sweep(w, bar, cell_down, c, w.bottom, 0);
+            if (!found) c = Cell{w.top, w.left};
             direction = bar_forward;
         } else if (direction == bar_forward) {
-            found = sweep(bar, cursor_right, w.bottom, w.right);
-            if (!found) place_at_bar(w);
+            found = sweep(w, bar, next_cell, c, w.bottom, w.right);
+            if (!found) c = bar_start(w);
             direction = bar_backward;
         } else {
-            found = sweep(bar, cursor_left, w.top, w.left);
+            found = sweep(w, bar, previous_cell, c, w.top, w.left);
             if (!found && ++backward_sweeps == 2) return 1;
-            if (!found) place_review_cursor(w.bottom, w.right);
+            if (!found) c = Cell{w.bottom, w.right};
         }
         if (found) break;
     }
 
     // Back to the bar's first cell on this row.
     for (;;) {
-        if (!cell_has(bar)) {
-            cursor_right(0);
+        if (!cell_has(c, bar)) {
+            next_cell(w, c);
             break;
         }
-        if (review_cursor.column == w.left) break;
-        cursor_left(0);
+        if (c.column == w.left) break;
+        previous_cell(w, c);
     }
-    window_table[window].bar_row = review_cursor.row;
-    window_table[window].bar_column = review_cursor.column;
+    window_table[window].bar_row = c.row;
+    window_table[window].bar_column = c.column;
     last_tracked_window = window;
 
-    while (cell_has(bar) && review_cursor.column != w.right) {
-        speak_cell();
-        cursor_right(0);
+    while (cell_has(c, bar) && c.column != w.right) {
+        speak_cell_at(c);
+        next_cell(w, c);
     }
     end_phrase();
     return 0;
@@ -208,7 +280,6 @@ uint16_t find_colour_bar(uint16_t window, BarDirection direction) {
 void track_colour_bars() {
     if (reader_mode != 2 || in_review_mode || tracking_busy) return;
     tracking_busy = 1;
-    SavedPlace saved = save_place();
     if (bar_reread_request) {
         bar_reread_request = 0;
         last_key_read = 0x4D00;
@@ -217,16 +288,15 @@ void track_colour_bars() {
     for (const KeyDirection& k : key_directions)
         if (k.key == last_key_read) found = &k;
     if (found) {
-        for (uint16_t slot = 1; slot <= windows_per_bank; slot++) {
-            uint16_t n = window_of_slot(slot);
-            const ScreenWindow& w = window_table[n];
-            if (!is_tracking(w)) continue;
-            current_window = n;
-            place_at_bar(w);
+        begin_pass();
+        // The bank the pass began in, whatever a hot key switches to.
+        uint16_t first = window_of_slot(1);
+        for (uint16_t n = first; n < first + windows_per_bank; n++) {
+            if (!is_tracking(window_table[n])) continue;
             find_colour_bar(n, found->direction);
             last_key_read = 0;
         }
-        restore_place(saved);
+        end_pass();
     }
     tracking_busy = 0;
 }
@@ -234,8 +304,8 @@ void track_colour_bars() {
 void read_window(uint16_t window) {
     if (read_window_busy || window < 1 || window >= window_count) return;
     read_window_busy = 1;
-    SavedPlace saved = save_place();
-    const ScreenWindow& w = window_table[window];
+    begin_pass();
+    const ScreenWindow w = window_table[window];
     uint8_t start_row = w.top, start_column = w.left, end_row = w.bottom, end_column = w.right;
 
     if (bar_relative_reading && tracking_enabled && last_tracked_window) {
@@ -258,26 +328,25 @@ void read_window(uint16_t window) {
         }
     }
 
-    current_window = window;
-    place_review_cursor(start_row, start_column);
     bool tracking_window = is_tracking(w);
     bool spoke = false;
-    for (;;) {
-        uint8_t column = review_cursor.column, row = review_cursor.row;
-        bool speak = column >= start_column && column <= end_column && (!tracking_window || cell_has(w.related));
+    Cell c = {start_row, start_column};
+    for (uint16_t left = screen_cells; left > 0; left--) {
+        bool speak = c.column >= start_column && c.column <= end_column && (!tracking_window || cell_has(c, w.related));
         if (speak)
-            speak_cell();
+            speak_cell_at(c);
         else if (spoke)
             speak_char_unmuted(' ');
         spoke = speak;
-        if (row > end_row || (row == end_row && column >= end_column)) break;
-        cursor_right(0);
-        // The window's last cell: the cursor stays put.
-        if (review_cursor.row == row && review_cursor.column == column) break;
+        if (c.row > end_row || (c.row == end_row && c.column >= end_column)) break;
+        Cell was = c;
+        next_cell(w, c);
+        // The window's last cell: the position stays put.
+        if (c.row == was.row && c.column == was.column) break;
     }
 
     end_phrase();
-    restore_place(saved);
+    end_pass();
     read_window_busy = 0;
 }
 

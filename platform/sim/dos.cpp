@@ -22,6 +22,10 @@ enum : uint16_t {
     int28_offset = 0x0040,
 };
 
+// DOS 3 and later keep the critical-error byte just before InDOS, at the
+// start of the swappable data area.
+enum : uint16_t { dos_critical_error_offset = dos_indos_offset - 1 };
+
 enum : uint16_t {
     error_invalid_function = 1,
     error_file_not_found = 2,
@@ -58,6 +62,7 @@ void Machine::Impl::install_dos() {
     write16(first_memory_block, 3, (uint16_t)(memory_top - first_memory_block - 1));
     write16(dos_data_segment, (uint16_t)(dos_lists_offset - 2), first_memory_block);
     write8(dos_data_segment, dos_indos_offset, 0);
+    write8(dos_data_segment, dos_critical_error_offset, 0);
 
     add_handler(FarPtr{int21_offset, dos_code_segment}, [this](Regs& r) { dos_services(r); });
     add_handler(FarPtr{int20_offset, dos_code_segment}, [this](Regs&) {
@@ -205,6 +210,15 @@ void Machine::Impl::dos_services(Regs& r) {
             r.es = dos_data_segment;
             r.set_bx(dos_indos_offset);
             break;
+        case 0x5D:
+            if (r.al() != 0x06) {
+                fail(r, error_invalid_function);
+                break;
+            }
+            r.ds = dos_data_segment;
+            r.set_si(dos_critical_error_offset);
+            succeed(r);
+            break;
         case 0x35: {
             FarPtr v = vector(r.al());
             r.es = v.segment;
@@ -327,6 +341,10 @@ void Machine::Impl::dos_file_services(Regs& r) {
         }
         default: return fail(r, error_invalid_function);
     }
+}
+
+void Machine::set_dos_critical_error(uint8_t value) {
+    impl_->write8(dos_data_segment, dos_critical_error_offset, value);
 }
 
 }  // namespace sim

@@ -97,6 +97,8 @@ public:
     void set_sandbox(const std::string& directory);  // files live here
     void set_indos(uint8_t value);
     uint8_t indos() const;
+    // DOS's critical-error byte, set while its "Abort, Retry, Fail?" runs.
+    void set_dos_critical_error(uint8_t value);
     uint16_t resident_paragraphs() const;  // DX of the last 31h, or 0
     bool memory_freed(uint16_t psp) const;  // all blocks owned by psp were freed
     uint16_t orvo_psp() const;  // PSP of the resident copy, or 0
