@@ -32,7 +32,8 @@ const HotKey select_full_screen = {"alt+shift+Return", 0x1C, shift_alt | shift_l
 const HotKey line_window_1 = {"ctrl+shift+1", 0x02, shift_ctrl | shift_left};
 
 // Runs a hot key as the keyboard interrupt does, from inside the background
-// task: at the first screen read (int 10h, 0Fh) or the first byte sent to
+// task: at the first cell read (int 10h, 08h: the screen is read through the
+// BIOS, so that every read shows) or the first byte sent to
 // the synthesizer (int 14h, 01h) once armed. A pass that never ends is
 // counted and then let out, so that the test can say so.
 struct HotKeyDuringPass : fixture::ResidentTest {
@@ -45,8 +46,9 @@ struct HotKeyDuringPass : fixture::ResidentTest {
     void SetUp() override {
         ResidentTest::SetUp();
         video_set_cursor(CursorPos{39, 19});
+        direct_video = 0;
         m.hook_vector(0x10, [this](Regs& r) {
-            if (r.ah() != 0x0F || task_depth != 1) return;
+            if (r.ah() != 0x08 || task_depth != 1) return;
             if (fired && ++screen_reads_after > 50000 && !looped) {
                 looped = true;
                 current_window = 1;
