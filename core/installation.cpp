@@ -54,7 +54,7 @@ const Hook hooks[] = {
     {0x10, entry_video},  {0x16, entry_keyboard_service}, {0x28, entry_idle},
 };
 
-void print_format(const char* format, ...) {
+START_ONLY void print_format(const char* format, ...) {
     char text[print_buffer_size];
     va_list args;
     va_start(args, format);
@@ -64,10 +64,10 @@ void print_format(const char* format, ...) {
 }
 
 // Argument n of the command line (1 the first after the program), or null.
-const char* argument(int argc, char** argv, int n) { return n < argc ? argv[n] : nullptr; }
+START_ONLY const char* argument(int argc, char** argv, int n) { return n < argc ? argv[n] : nullptr; }
 
 // Frees the command vector claimed for this copy and ends the start.
-[[noreturn]] void end_without_residency() {
+[[noreturn]] START_ONLY void end_without_residency() {
     if (command_vector != 0) {
         dos_set_vector((uint8_t)command_vector, FarPtr{0, 0});
         command_vector = 0;
@@ -77,7 +77,7 @@ const char* argument(int argc, char** argv, int n) { return n < argc ? argv[n] :
 
 // Code of the first character of an argument, or -1 (message printed) when
 // the table has none for it.
-int character_code(const char* text, const CodeEntry* table, const char* what, const char* accepted) {
+START_ONLY int character_code(const char* text, const CodeEntry* table, const char* what, const char* accepted) {
     for (const CodeEntry* e = table; e->first; e++) {
         if (text[0] == e->first) return e->code;
     }
@@ -86,16 +86,16 @@ int character_code(const char* text, const CodeEntry* table, const char* what, c
 }
 
 // Port number 1 to 9 as written, or 0 for anything else.
-uint16_t port_number(const char* text) {
+START_ONLY uint16_t port_number(const char* text) {
     if (text[0] >= '1' && text[0] <= '9' && text[1] == '\0') return (uint16_t)(text[0] - '0');
     return 0;
 }
 
-uint16_t resident_paragraphs(uint32_t data_end) { return (uint16_t)((data_end + stack_reserve + 8) / 16 + 1); }
+START_ONLY uint16_t resident_paragraphs(uint32_t data_end) { return (uint16_t)((data_end + stack_reserve + 8) / 16 + 1); }
 
 // A copy resident without a command vector (none was free when it
 // installed) still owns the keyboard vector, which tells us it is there.
-bool copy_behind_keyboard_vector() {
+START_ONLY bool copy_behind_keyboard_vector() {
     FarPtr keyboard = dos_get_vector(0x09);
     FarPtr signature = far_address(resident_signature);
     uint16_t segment = (uint16_t)(keyboard.segment + (signature.segment - entry_address(entry_keyboard).segment));
@@ -108,7 +108,7 @@ bool copy_behind_keyboard_vector() {
 
 }  // namespace
 
-int start_program(int argc, char** argv) {
+START_ONLY int start_program(int argc, char** argv) {
     current_synth = synth_other;
     video_clear_screen();
     measure_system_speed();
@@ -178,7 +178,7 @@ int start_program(int argc, char** argv) {
     install_resident();
 }
 
-uint8_t parse_serial_arguments(int argc, char** argv) {
+START_ONLY uint8_t parse_serial_arguments(int argc, char** argv) {
     const char* baud = argument(argc, argv, 3);
     const BaudEntry* entry = baud_table;
     while (entry->code != 0 && !(baud && texts_equal(entry->text, baud))) entry++;
@@ -201,7 +201,7 @@ uint8_t parse_serial_arguments(int argc, char** argv) {
     return (uint8_t)(entry->code * 32 + parity * 8 + stop * 4 + word);
 }
 
-void measure_system_speed() {
+START_ONLY void measure_system_speed() {
     int32_t target = (int32_t)bios_tick_count() + 18;
     uint32_t count = 0;
     while ((int32_t)bios_tick_count() < target) count++;
@@ -214,7 +214,7 @@ void measure_system_speed() {
     beep_separation = 15;
 }
 
-void install_resident() {
+START_ONLY void install_resident() {
     // Checked before anything is hooked, so a refusal leaves the machine as
     // it was: the review stack must lie inside the one segment.
     uint32_t needed = (uint32_t)program_data_end() + stack_reserve + 8;
@@ -245,7 +245,7 @@ void install_resident() {
     dos_keep_resident(0, paragraphs);
 }
 
-uint16_t finish_installation() {
+START_ONLY uint16_t finish_installation() {
     stack_reserve = stack_reserve_bytes;
     CursorPos cursor = video_get_cursor();
     saved_application_cursor[0] = (uint8_t)(cursor.column + 1);

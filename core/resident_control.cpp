@@ -57,7 +57,7 @@ bool signature_at(uint16_t segment, const char* signature) {
 
 }  // namespace
 
-uint16_t find_resident_copy(const char* signature) {
+START_ONLY uint16_t find_resident_copy(const char* signature) {
     // Data and code may lie in different segments; the other copy keeps the
     // same distance between them.
     uint16_t data_distance = (uint16_t)(data_segment() - entry_address(entry_command).segment);
@@ -77,7 +77,7 @@ uint16_t find_resident_copy(const char* signature) {
     return 0;
 }
 
-void send_resident_command(uint16_t vector, int argc, char** argv) {
+START_ONLY void send_resident_command(uint16_t vector, int argc, char** argv) {
     uint16_t code = 0;
     if (argc > 1) {
         const char* word = argv[1];

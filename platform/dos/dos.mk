@@ -13,12 +13,16 @@ CXXFLAGS := -m16 -march=i386 -mregparm=3 -flto -ffat-lto-objects -Os -std=c++17 
   -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
   -fno-threadsafe-statics -nostdlib -Wall -Wextra -Werror \
   -ffunction-sections -fdata-sections -I. -Iplatform/dos
+# The review-mode reserve kept above the data; the start's own code goes
+# above it.
+STACK_RESERVE := $(shell sh platform/dos/size_report.sh --reserve)
 LDFLAGS := -m elf_i386 -T platform/dos/orvo.ld --gc-sections --no-warn-rwx-segments \
-  --oformat elf32-i386
+  --oformat elf32-i386 --defsym=orvo_stack_reserve=$(STACK_RESERVE)
 # ORVO.COM is linked through the compiler so that link-time optimisation
 # sees the whole program.
 LTO_LDFLAGS := -no-pie -Wl,-m,elf_i386 -Wl,-T,platform/dos/orvo.ld -Wl,--gc-sections \
-  -Wl,--no-warn-rwx-segments -Wl,--oformat,elf32-i386 -Wl,--build-id=none
+  -Wl,--no-warn-rwx-segments -Wl,--oformat,elf32-i386 -Wl,--build-id=none \
+  -Wl,--defsym=orvo_stack_reserve=$(STACK_RESERVE)
 
 RESIDENT_SRC := $(wildcard platform/*.cpp core/*.cpp speech/*.cpp review/*.cpp windows/*.cpp files/*.cpp)
 COMMON_SRC := $(wildcard platform/*.cpp)
@@ -70,11 +74,13 @@ $(OUT)/BENCH.elf: $(OBJ)/e2e/bench.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/o
 
 # The image with an MZ header that asks for just the memory it uses (so LH
 # can load it high); the size report reads the image.
-$(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh platform/dos/exe_header.py
+$(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh platform/dos/exe_header.py \
+  platform/dos/check_start_only.py
 	@$(OBJCOPY) -O binary $< $(OUT)/ORVO.bin
 	@sh platform/dos/size_report.sh $< $(OUT)/ORVO.bin >/dev/null
+	@python3 platform/dos/check_start_only.py $<
 	@python3 platform/dos/exe_header.py $< $(OUT)/ORVO.bin $@ \
-	  $$(sh platform/dos/size_report.sh --reserve) $$(awk '$$2 == "DOS_STARTUP_STACK" { print $$3 }' platform/dos/dos_layout.h)
+	  $(STACK_RESERVE) $$(awk '$$2 == "DOS_STARTUP_STACK" { print $$3 }' platform/dos/dos_layout.h)
 
 # The help file ships beside the program.
 $(OUT)/ORVO.HLP: help/orvo.hlp

@@ -39,7 +39,9 @@ def main():
         raise SystemExit("exe_header: %d paragraphs do not fit in one segment" % total)
     header_paragraphs = 2
     module_paragraphs = 0x10 + (len(image) + 15) // 16  # PSP and image
-    extra = max(0, total - module_paragraphs)
+    # Never 0: an MZ header asking for no memory beyond its image makes DOS
+    # load the program at the top of the block.
+    extra = max(1, total - module_paragraphs)
     size = header_paragraphs * 16 + len(image)
     header = struct.pack(
         "<2s13H",

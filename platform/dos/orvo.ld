@@ -9,6 +9,7 @@ SECTIONS
     . = 0x100;
     .text : {
         *(.startup)
+        __startup_end = .;
         *(.text .text.*)
     }
     .rodata : {
@@ -30,6 +31,13 @@ SECTIONS
     }
     _end = .;
     ASSERT(_end <= 0x10000, "ORVO.COM does not fit in one segment")
+    /* Above the review-mode reserve, which is kept resident: the start's own
+       code, dropped when the program stays resident. The zero-filled data and
+       the reserve below it are stored as zeros in the file. */
+    . = ALIGN(_end + orvo_stack_reserve + 32, 16);
+    .start_only : { *(.start_only) }
+    __start_only_end = .;
+    ASSERT(__start_only_end <= 0x10000, "ORVO.COM's start does not fit in the segment")
     /DISCARD/ : {
         *(.eh_frame*) *(.comment) *(.note*) *(.gnu.lto*)
     }

@@ -25,9 +25,19 @@ done
 startup_stack=$(def DOS_STARTUP_STACK)
 reserve=$(reserve_bytes)
 paragraphs=$(( (end + reserve + 8) / 16 + 1 ))
-left=$(( 65536 - paragraphs * 16 ))
-echo "ORVO.COM: image $image bytes (code and data), zero-filled $((end - bss_start)) bytes" \
-  "(entry stacks $stacks), data end $(printf '%04Xh' "$end")"
+# The start's own code lies above the reserve; it must fit in the segment too.
+start_end=$(sym "$elf" __start_only_end)
+top=$(( paragraphs * 16 ))
+start_bytes=0
+if [ -n "$start_end" ]; then
+  start_end=$(hex "$start_end")
+  start_begin=$(hex "$(objdump -h "$elf" | awk '$2 == ".start_only" { print $4 }')")
+  start_bytes=$(( start_end - start_begin ))
+  [ "$start_end" -gt "$top" ] && top=$start_end
+fi
+left=$(( 65536 - top ))
+echo "ORVO.COM: image $image bytes, zero-filled $((end - bss_start)) bytes" \
+  "(entry stacks $stacks), data end $(printf '%04Xh' "$end"), start-only code $start_bytes bytes (not kept)"
 echo "ORVO.COM: resident $paragraphs paragraphs ($((paragraphs * 16)) bytes with the review stack reserve $reserve)"
 if [ "$left" -lt 0 ]; then
   echo "ORVO.COM does not fit in its segment: $((-left)) bytes over" >&2

@@ -22,7 +22,7 @@ char tail_storage[tail_limit + 1];
 char program_name[] = "ORVO";
 char* arguments[max_arguments + 1];
 
-int split_tail() {
+START_ONLY int split_tail() {
     uint16_t psp = far_address(tail_storage).segment;
     uint16_t length = peek8(psp, tail_length_offset);
     if (length > tail_limit) length = tail_limit;
@@ -52,7 +52,7 @@ int split_tail() {
     return argc;
 }
 
-void fill_stacks() {
+START_ONLY void fill_stacks() {
     for (int e = 0; e < entry_count; e++)
         for (uint16_t p = orvo_entry_stack_bottom[e]; p < orvo_entry_stack_top[e]; p++) *(uint8_t*)(uintptr_t)p = DOS_STACK_FILL;
 }
@@ -71,7 +71,7 @@ uint16_t dos_stack_use(EntryPoint entry) {
     return (uint16_t)(orvo_entry_stack_top[entry] - p);
 }
 
-extern "C" int orvo_start() {
+extern "C" START_ONLY int orvo_start() {
     fill_stacks();
     int argc = split_tail();
     return program_main(argc, arguments);

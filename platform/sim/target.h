@@ -1,4 +1,6 @@
 // Host build: the resident program's mutable data is gathered in one section,
 // so that the simulated PC can give each program copy an image of its own.
+// Nothing is given back after the start.
 #pragma once
 #define RESIDENT __attribute__((section("orvo_resident")))
+#define START_ONLY
