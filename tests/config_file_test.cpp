@@ -216,11 +216,12 @@ TEST_F(ConfigFileTest, AShortFileFailsAtTheFieldItEndsIn) {
             EXPECT_EQ(std::memcmp(&synth_definitions[synth_other], &other, sizeof other), 0);
         }
     }
-    // Fields read before the failure keep their new values.
+    // Nothing is taken from a file that fails, not even the fields before
+    // the failing one.
     monitor_period = 1;
     write("cut.cfg", full.substr(0, 714));
     load_from_menu("cut.cfg", {"y"});
-    EXPECT_EQ(monitor_period, 8);
+    EXPECT_EQ(monitor_period, 1);
 }
 
 TEST_F(ConfigFileTest, ValuesThatWouldIndexATableAreRefused) {
@@ -247,6 +248,13 @@ TEST_F(ConfigFileTest, ValuesThatWouldIndexATableAreRefused) {
         {"marker row 0", 726, std::string("\x00\x01", 2), 18},
         {"marker row 26", 728, std::string("\x1a\x01", 2), 18},
         {"marker column 81", 777, std::string("\x51", 1), 18},
+        {"reader mode 3", 710, std::string("\x03\x00", 2), 12},
+        // The full screen is never redefined, not even to a smaller window
+        // or a monitored one.
+        {"window 0 ending on row 12", 84 + 1, std::string("\x0c", 1), 4},
+        {"window 0 starting in column 2", 84 + 2, std::string("\x02", 1), 4},
+        {"window 0 monitored", 84 + 6, std::string("\x01\x05", 2), 4},
+        {"window 0 tracking a bar", 84 + 7, std::string("\x70", 1), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,8 +263,11 @@ TEST_F(ConfigFileTest, ValuesThatWouldIndexATableAreRefused) {
         write("bad.cfg", bad);
         EXPECT_EQ(load_from_menu("bad.cfg", {"y"}), 0);
         EXPECT_EQ(said(), question + " Error " + std::to_string(c.error) + " reading file, bad.cfg. ");
-        EXPECT_EQ(current_window, c.error <= 9 ? 3 : 12);
-        EXPECT_EQ(current_bank, c.error <= 10 ? 1 : 2);
+        // Not even the fields before the refused one are taken.
+        EXPECT_EQ(current_window, 3);
+        EXPECT_EQ(current_bank, 1);
+        EXPECT_EQ(window_table[0].bottom, 25);
+        EXPECT_EQ(window_table[0].monitored, 0);
         EXPECT_EQ(current_synth, synth_other);
         for (const ScreenWindow& w : window_table) EXPECT_TRUE(w.bottom <= 25 && w.left <= w.right);
         current_window = 3;
