@@ -450,3 +450,46 @@ TEST(ConfigAtStart, ANamedConfigurationIsLoadedSilentlyOrRefusesTheStart) {
     }
     std::system(("rm -rf " + dir).c_str());
 }
+
+TEST_F(ConfigFileTest, TheTextFormGoesOverAConfigurationOnlyAfterAYes) {
+    // The default answer is the configuration's own name.
+    save_as("orvo.cfg");
+    const std::string config = contents("orvo.cfg");
+    const std::string asked =
+        " orvo.cfg is a configuration file. To replace it with the synthesizer definition, type y, for yes. ";
+    struct Case {
+        const char* key;
+        uint16_t result;
+    };
+    const Case cases[] = {{"n", 0}, {"Escape", 0}, {"Return", 0}, {"y", 1}, {"Y", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        write("orvo.cfg", config);
+        copy_text(config_name, sizeof config_name, "orvo.cfg");
+        EXPECT_EQ(dialog({"Return", "s", c.key}, save_menu), c.result);
+        const std::string s = said();
+        EXPECT_NE(s.find(asked), std::string::npos);
+        if (c.result) {
+            EXPECT_EQ(contents("orvo.cfg").substr(0, 8), "other\\\r\n");
+        } else {
+            EXPECT_EQ(s.substr(s.size() - 17), " Save aborted. \r ");
+            EXPECT_EQ(contents("orvo.cfg"), config);
+        }
+    }
+    // Over a file that is not a configuration (the text form now) nobody asks.
+    EXPECT_EQ(dialog({"Return", "s"}, save_menu), 1);
+    EXPECT_EQ(said().find(" is a configuration file."), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, ADefinitionLoadedFromAConfigurationIsRefusedAndSpeechGoesOn) {
+    save_as("orvo.cfg");
+    const SynthDefinition before = synth_definitions[synth_other];
+    copy_text(config_name, sizeof config_name, "orvo.cfg");
+    EXPECT_EQ(dialog({"Return", "s"}, load_menu), 0);
+    EXPECT_EQ(std::memcmp(&synth_definitions[synth_other], &before, sizeof before), 0);
+    const std::string s = said();
+    size_t refused = s.find(" Error 1 reading file, orvo.cfg. ");
+    ASSERT_NE(refused, std::string::npos);
+    // The synthesizer restarts with the definition it had, and speaks.
+    EXPECT_NE(s.find(" Orvo and other synthesizer, ready.\r", refused), std::string::npos);
+}
