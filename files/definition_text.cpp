@@ -70,6 +70,16 @@ int text_file_next(TextFile& file) {
         file.pushed = -1;
         return c;
     }
+    if (file.handle < 0) {
+        if (file.memory_left == 0) {
+            file.ended = 1;
+            return -1;
+        }
+        file.memory_left--;
+        uint8_t c = *file.memory++;
+        if (c == 0) file.nul_seen = 1;
+        return c;
+    }
     if (file.used == file.filled) {
         int got = file.ended ? 0 : dos_read(file.handle, file.buffer, sizeof file.buffer);
         if (got <= 0) {
@@ -82,6 +92,10 @@ int text_file_next(TextFile& file) {
     uint8_t c = file.buffer[file.used++];
     if (c == 0) file.nul_seen = 1;
     return c;
+}
+
+TextFile text_in_memory(const uint8_t* bytes, uint16_t length) {
+    return TextFile{-1, -1, 0, 0, {}, 0, 0, bytes, length};
 }
 
 char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
@@ -167,7 +181,7 @@ uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
 }
 
 uint16_t load_definition_text(const char* name) {
-    TextFile file = {dos_open(name, 0), -1, 0, 0, {}, 0, 0};
+    TextFile file = {dos_open(name, 0), -1, 0, 0, {}, 0, 0, nullptr, 0};
     if (file.handle < 0) {
         dos_print("Cannot open file for input");
         return 1;

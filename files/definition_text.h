@@ -17,7 +17,8 @@ uint16_t save_definition_text(const char* name);
 // file is a definition (every line there, no binary byte).
 uint16_t load_definition_text(const char* name);
 
-// A text file read one byte at a time, with one byte of look-back.
+// A text file read one byte at a time, with one byte of look-back; or, with
+// no handle, bytes in memory (a host tool's file read whole).
 struct TextFile {
     int handle;
     int16_t pushed;  // a byte given back, or -1
@@ -25,8 +26,11 @@ struct TextFile {
     uint8_t buffer[32];
     uint8_t ended;     // set once the end (or a read failure) was met
     uint8_t nul_seen;  // set once a NUL byte was taken
+    const uint8_t* memory;
+    uint16_t memory_left;
 };
 int text_file_next(TextFile& file);  // next byte, or -1 at the end
+TextFile text_in_memory(const uint8_t* bytes, uint16_t length);
 
 // Reads the 28 lines into the definition (the fields the text form does not
 // hold are left alone). Returns 0, or the number of the first line that is

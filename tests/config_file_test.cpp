@@ -493,3 +493,38 @@ TEST_F(ConfigFileTest, ADefinitionLoadedFromAConfigurationIsRefusedAndSpeechGoes
     // The synthesizer restarts with the definition it had, and speaks.
     EXPECT_NE(s.find(" Orvo and other synthesizer, ready.\r", refused), std::string::npos);
 }
+
+TEST_F(ConfigFileTest, TheWholeFileCheckWorksOnAnImageInMemory) {
+    // What a host tool checks without DOS: the same answers a load gives.
+    distinct_settings();
+    save_as("image.cfg");
+    const std::string good = contents("image.cfg");
+    struct Case {
+        const char* what;
+        size_t offset;
+        std::string bytes;
+        size_t length;
+        bool with_synth;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"the whole file", 0, "", 1148, true, 0},
+        {"without its trailer", 0, "", 1144, true, 0},
+        {"the part before the synthesizer, without it", 0, "", 778, false, 0},
+        {"that part, asked with it", 0, "", 778, true, 19},
+        {"nothing", 0, "", 0, false, 1},
+        {"cut in the description", 0, "", 50, false, 3},
+        {"cut in the definition", 0, "", 1000, true, 20},
+        {"window 0 redefined", 84 + 3, std::string("\x28", 1), 1148, true, 4},
+        {"window 12 off the screen", 84 + 12 * 12, std::string("\x00", 1), 1148, true, 4},
+        {"bank 7", 706, std::string("\x07\x00", 2), 1148, true, 10},
+        {"slot 2, not asked for", 778, std::string("\x02\x00", 2), 778, false, 0},
+        {"slot 2", 778, std::string("\x02\x00", 2), 1148, true, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string image = good;
+        image.replace(c.offset, c.bytes.size(), c.bytes);
+        EXPECT_EQ(check_config_image((const uint8_t*)image.data(), (uint16_t)c.length, c.with_synth), c.error);
+    }
+}

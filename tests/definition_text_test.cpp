@@ -227,7 +227,7 @@ TEST_F(DefinitionTextTest, FieldsEndAtBackslashCrLfAndOtherEscapesAreKept) {
         write("f.txt", c.file);
         std::vector<std::string> got;
         m.run_in_program([&] {
-            TextFile file = {dos_open("f.txt", 0), -1, 0, 0, {}, 0, 0};
+            TextFile file = {dos_open("f.txt", 0), -1, 0, 0, {}, 0, 0, nullptr, 0};
             char buffer[82];
             std::memset(buffer, '#', sizeof buffer);
             for (size_t i = 0; i < c.fields.size(); i++) {
@@ -240,4 +240,22 @@ TEST_F(DefinitionTextTest, FieldsEndAtBackslashCrLfAndOtherEscapesAreKept) {
         });
         EXPECT_EQ(got, c.fields);
     }
+}
+
+TEST_F(DefinitionTextTest, TextInMemoryReadsAsTheFileDoes) {
+    // What a host tool reads without DOS: the same definition a load gives.
+    save(synth_accent_mini, "mini.syn");
+    const std::string text = contents("mini.syn");
+    SynthDefinition from_memory = synth_definitions[synth_other];
+    TextFile file = text_in_memory((const uint8_t*)text.data(), (uint16_t)text.size());
+    EXPECT_EQ(parse_definition_text(file, from_memory), 0);
+    load(synth_other, "mini.syn");
+    EXPECT_EQ(std::memcmp(&from_memory, &synth_definitions[synth_other], sizeof from_memory), 0);
+
+    const std::string cut = text.substr(0, text.size() / 2);
+    file = text_in_memory((const uint8_t*)cut.data(), (uint16_t)cut.size());
+    SynthDefinition scratch = from_memory;
+    uint16_t line = parse_definition_text(file, scratch);
+    EXPECT_GT(line, 1);
+    EXPECT_LT(line, 28);
 }
