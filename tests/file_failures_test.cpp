@@ -140,6 +140,8 @@ TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
     // create, 19 fields, the definition, the trailer, close, two deletes and two renames.
     ASSERT_EQ(m.dos_calls(dos_write), 21u);
     ASSERT_EQ(m.dos_calls(dos_rename), 2u);
+    EXPECT_EQ(contents("work.cfg"), new_file);
+    EXPECT_EQ(names(), std::set<std::string>{"work.cfg"});  // nothing of the save left beside it
     for (const FailurePoint& p : points) {
         SCOPED_TRACE(describe(p));
         prepare();
