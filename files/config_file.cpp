@@ -48,7 +48,8 @@ bool marker_ok(const uint8_t* unit, uint16_t) {
     return in_range(unit[0], unit[0], screen_rows) && in_range(unit[1], unit[1], 80);
 }
 bool rectangle_ok(const uint8_t* unit, uint16_t index) {
-    const ScreenWindow& w = *(const ScreenWindow*)unit;
+    ScreenWindow w;
+    __builtin_memcpy(&w, unit, sizeof w);
     if (index == 0) {
         // The full screen, which is never redefined.
         return w.top == 1 && w.bottom == screen_rows && w.left == 1 && w.right == 80 && w.monitored == 0 &&
@@ -97,12 +98,10 @@ void apply_image(bool with_synth) {
     for (uint16_t i = 0; i < field_count; i++) {
         const ConfigField& field = config_fields[i];
         if (i == synth_field && !with_synth) return;
-        uint8_t* out = (uint8_t*)field.data;
-        for (uint16_t b = 0; b < field.size; b++) out[b] = in[b];
+        __builtin_memcpy(field.data, in, field.size);
         in += field.size;
     }
-    uint8_t* out = (uint8_t*)&synth_definitions[current_synth];
-    for (uint16_t b = 0; b < sizeof(SynthDefinition); b++) out[b] = in[b];
+    __builtin_memcpy(&synth_definitions[current_synth], in, sizeof(SynthDefinition));
 }
 
 bool is_key(uint16_t key, char lower) {

@@ -188,10 +188,9 @@ uint16_t load_definition_text(const char* name) {
     }
     // Read aside, over a copy of the current definition so that the fields
     // the text form does not hold keep their values.
-    SynthDefinition& read = *(SynthDefinition*)file_image;
     static_assert(sizeof(SynthDefinition) <= sizeof file_image, "room for a definition");
-    read = current_definition();
-    uint16_t bad_line = parse_definition_text(file, read);
+    __builtin_memcpy(file_image, &current_definition(), sizeof(SynthDefinition));
+    uint16_t bad_line = parse_definition_text(file, *(SynthDefinition*)file_image);
     if (dos_close(file.handle) < 0 && !bad_line) {
         speak_format(" Unable to close file, %s. ", name);
         return 0;
@@ -200,6 +199,6 @@ uint16_t load_definition_text(const char* name) {
         speak_format(" Error %d reading file, %s. ", bad_line, name);
         return 0;
     }
-    current_definition() = read;
+    __builtin_memcpy(&current_definition(), file_image, sizeof(SynthDefinition));
     return 1;
 }
