@@ -22,12 +22,22 @@ bool beside(char* out, const char* target, const char* name) {
 // Where the old file steps aside while the new one takes its name.
 bool old_name(char* out, const char* target) { return beside(out, target, "ORVO$OLD.$$$"); }
 
+// DOS names ignore case.
+bool same_name(const char* a, const char* b) {
+    for (;; a++, b++) {
+        if ((*a | 0x20) != (*b | 0x20)) return false;
+        if (!*a) return true;
+    }
+}
+
 }  // namespace
 
 bool safe_save_begin(SafeSave& save, const char* target) {
     // Both names are tried now, so that a commit cannot fail for want of room.
     char old[file_name_size];
     if (!beside(save.temp, target, "ORVO$NEW.$$$") || !old_name(old, target)) return false;
+    // A file of one of those names is never the one saved to.
+    if (same_name(save.temp, target) || same_name(old, target)) return false;
     save.handle = dos_create(save.temp);
     return save.handle >= 0;
 }

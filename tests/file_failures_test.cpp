@@ -292,3 +292,16 @@ TEST_F(FileFailureTest, AFailedDefinitionLoadChangesNothing) {
         }
     }
 }
+
+TEST_F(FileFailureTest, TheSavesOwnNamesAreNeverSavedTo) {
+    // Whoever names a file like the save's own would lose it to the save.
+    for (const char* name : {"ORVO$NEW.$$$", "orvo$old.$$$"}) {
+        SCOPED_TRACE(name);
+        write(name, "keep");
+        EXPECT_EQ(call(write_config, name), 0);
+        EXPECT_EQ(m.serial_output(0), std::string(" Unable to open file, ") + name + ". ");
+        EXPECT_EQ(contents(name), "keep");
+        EXPECT_EQ(names(), std::set<std::string>{name});
+        std::remove((dir + "/" + name).c_str());
+    }
+}
