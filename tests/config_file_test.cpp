@@ -190,6 +190,7 @@ TEST_F(ConfigFileTest, AShortFileFailsAtTheFieldItEndsIn) {
     const std::string full = contents("full.cfg");
     current_synth = synth_other;
     const SynthDefinition other = synth_definitions[synth_other];
+    const SynthDefinition mini = synth_definitions[synth_accent_mini];
     struct Case {
         size_t length;
         const char* answer;
@@ -210,10 +211,12 @@ TEST_F(ConfigFileTest, AShortFileFailsAtTheFieldItEndsIn) {
         std::string message = c.error ? " Error " + std::to_string(c.error) + " reading file, cut.cfg. "
                                       : std::string(" File red successfully. \r ");
         EXPECT_EQ(said(), question + message);
-        if (c.length < 1144 && c.error != 20) {
-            // The definition was not read: the slot and its choice stay.
+        if (c.length < 1144) {
+            // The definition was not read, or not whole (error 20): both
+            // slots and the choice stay.
             EXPECT_EQ(current_synth, synth_other);
             EXPECT_EQ(std::memcmp(&synth_definitions[synth_other], &other, sizeof other), 0);
+            EXPECT_EQ(std::memcmp(&synth_definitions[synth_accent_mini], &mini, sizeof mini), 0);
         }
     }
     // Nothing is taken from a file that fails, not even the fields before
