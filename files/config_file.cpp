@@ -5,7 +5,9 @@
 #include "core/text.h"
 #include "core/timer_hook.h"
 #include "files/definition_text.h"
+#include "files/disk_menu.h"
 #include "files/line_input.h"
+#include "files/safe_file.h"
 #include "platform/dos_calls.h"
 #include "review/positions.h"
 #include "review/review_cursor.h"
@@ -19,36 +21,45 @@
 RESIDENT char config_name[config_name_size] = "orvo.cfg";
 RESIDENT char config_description[config_description_size] = "Orvo version ";
 
+RESIDENT uint8_t file_image[config_file_size] = {};
+
 namespace {
 
 enum : uint16_t { trailer_mark = 255 };
 
-// A field whose values index a table (or place something on the screen) is
-// read aside one unit at a time and refused at the first unit out of range,
-// so that nothing ever holds an index a file made up.
-typedef bool (*UnitCheck)(const uint8_t* unit);
+// A field whose values index a table, place something on the screen or name
+// a mode is checked one unit at a time (index: the unit's place in the field).
+typedef bool (*UnitCheck)(const uint8_t* unit, uint16_t index);
 
 struct ConfigField {
     void* data;
     uint16_t size;
-    UnitCheck check = nullptr;  // null: read straight in
-    uint8_t unit = 0;           // bytes the check looks at
+    UnitCheck check = nullptr;
+    uint8_t unit = 0;  // bytes the check looks at
 };
 
 uint16_t word_at(const uint8_t* unit) { return (uint16_t)(unit[0] | unit[1] << 8); }
-bool window_ok(const uint8_t* unit) { return word_at(unit) < window_count; }
-bool bank_ok(const uint8_t* unit) { return word_at(unit) < bank_count; }
-bool synth_ok(const uint8_t* unit) { return word_at(unit) < synth_slot_count; }
+bool window_ok(const uint8_t* unit, uint16_t) { return word_at(unit) < window_count; }
+bool bank_ok(const uint8_t* unit, uint16_t) { return word_at(unit) < bank_count; }
+bool mode_ok(const uint8_t* unit, uint16_t) { return word_at(unit) <= 2; }
+bool synth_ok(const uint8_t* unit, uint16_t) { return word_at(unit) < synth_slot_count; }
 bool in_range(uint8_t low, uint8_t high, uint8_t limit) { return low >= 1 && low <= high && high <= limit; }
-bool marker_ok(const uint8_t* unit) {
+bool marker_ok(const uint8_t* unit, uint16_t) {
     return in_range(unit[0], unit[0], screen_rows) && in_range(unit[1], unit[1], 80);
 }
-bool rectangle_ok(const uint8_t* unit) {
-    const ScreenWindow& w = *(const ScreenWindow*)unit;
+bool rectangle_ok(const uint8_t* unit, uint16_t index) {
+    ScreenWindow w;
+    __builtin_memcpy(&w, unit, sizeof w);
+    if (index == 0) {
+        // The full screen, which is never redefined.
+        return w.top == 1 && w.bottom == screen_rows && w.left == 1 && w.right == 80 && w.monitored == 0 &&
+               w.related == 0;
+    }
     return in_range(w.top, w.bottom, screen_rows) && in_range(w.left, w.right, 80);
 }
 
 static_assert(sizeof window_table == 612, "51 windows of 12 bytes");
+static_assert(sizeof markers == 52, "26 markers of 2 bytes");
 
 // The file in order; a field's error number is its place in this table
 // counted from 1, and the definition that follows is field 20.
@@ -64,7 +75,7 @@ const ConfigField config_fields[] = {
     {&current_window, 2, window_ok, 2},
     {&current_bank, 2, bank_ok, 2},
     {&speech_rate, 2},
-    {&reader_mode, 2},
+    {&reader_mode, 2, mode_ok, 2},
     {&tracking_period, 1},
     {&monitor_period, 1},
     {&beep_pitch, 4},
@@ -77,30 +88,27 @@ enum : uint16_t {
     field_count = sizeof config_fields / sizeof config_fields[0],
     synth_field = field_count - 1,
     definition_error = field_count + 1,
+    trailer_error = definition_error + 1,
 };
 
-// Reads fields [first, end); returns the error number of the first one not
-// read whole (or refused), or 0.
-uint16_t read_fields(int handle, uint16_t first, uint16_t end) {
-    for (uint16_t i = first; i < end; i++) {
+// Copies the checked image into the variables; the definition goes into the
+// slot the image names.
+void apply_image(bool with_synth) {
+    const uint8_t* in = file_image;
+    for (uint16_t i = 0; i < field_count; i++) {
         const ConfigField& field = config_fields[i];
-        if (!field.check) {
-            if (dos_read(handle, field.data, field.size) != field.size) return (uint16_t)(i + 1);
-            continue;
-        }
-        uint8_t* out = (uint8_t*)field.data;
-        for (uint16_t at = 0; at < field.size; at += field.unit) {
-            uint8_t unit[sizeof(ScreenWindow)];
-            if (dos_read(handle, unit, field.unit) != field.unit || !field.check(unit)) return (uint16_t)(i + 1);
-            for (uint16_t b = 0; b < field.unit; b++) out[at + b] = unit[b];
-        }
+        if (i == synth_field && !with_synth) return;
+        __builtin_memcpy(field.data, in, field.size);
+        in += field.size;
     }
-    return 0;
+    __builtin_memcpy(&synth_definitions[current_synth], in, sizeof(SynthDefinition));
 }
 
 bool is_key(uint16_t key, char lower) {
     return (uint8_t)key == (uint8_t)lower || (uint8_t)key == (uint8_t)(lower - 32);
 }
+
+bool is_yes(uint16_t key) { return key == 0x1579 || key == 0x1559; }
 
 // Asks for a new file name, starting from config_name; on acceptance
 // config_name takes the name as typed and working the completed one.
@@ -123,31 +131,52 @@ uint16_t save_aborted() {
     return 0;
 }
 
+// True when the file holds a configuration (its part before the
+// synthesizer data reads as one).
+bool holds_configuration(const char* name) {
+    int handle = dos_open(name, 0);
+    if (handle < 0) return false;
+    int got = dos_read(handle, file_image, config_synth_offset);
+    dos_close(handle);
+    return got == config_synth_offset && check_config_image(file_image, config_synth_offset, false) == 0;
+}
+
 }  // namespace
 
+uint16_t check_config_image(const uint8_t* image, uint16_t length, bool with_synth) {
+    uint16_t at = 0;
+    for (uint16_t i = 0; i < field_count; i++) {
+        const ConfigField& field = config_fields[i];
+        if (i == synth_field && !with_synth) return 0;
+        if (length < at + field.size) return (uint16_t)(i + 1);
+        if (field.check) {
+            for (uint16_t u = 0; u < field.size; u = (uint16_t)(u + field.unit))
+                if (!field.check(image + at + u, (uint16_t)(u / field.unit))) return (uint16_t)(i + 1);
+        }
+        at = (uint16_t)(at + field.size);
+    }
+    return length < at + sizeof(SynthDefinition) ? definition_error : 0;
+}
+
 uint16_t write_config(const char* name) {
-    int handle = dos_create(name);
-    if (handle < 0) {
+    SafeSave save;
+    if (!safe_save_begin(save, name)) {
         unable_to_open(name);
         return 0;
     }
+    // The mode the user chose, not the one the disk menu holds while it runs.
+    const uint16_t mode = user_reader_mode();
     uint16_t error = 0;
-    for (uint16_t i = 0; i < field_count && !error; i++)
-        if (dos_write(handle, config_fields[i].data, config_fields[i].size) != config_fields[i].size)
-            error = (uint16_t)(i + 1);
-    if (!error && dos_write(handle, &current_definition(), sizeof(SynthDefinition)) != sizeof(SynthDefinition))
+    for (uint16_t i = 0; i < field_count && !error; i++) {
+        const void* data = config_fields[i].data == &reader_mode ? &mode : config_fields[i].data;
+        if (dos_write(save.handle, data, config_fields[i].size) != config_fields[i].size) error = (uint16_t)(i + 1);
+    }
+    if (!error && dos_write(save.handle, &current_definition(), sizeof(SynthDefinition)) != sizeof(SynthDefinition))
         error = definition_error;
-    if (error) {
-        dos_close(handle);
-        speak_format(" Error %d in writing file, %s. ", error, name);
-        return 0;
-    }
     const uint16_t trailer[2] = {trailer_mark, 0};
-    dos_write(handle, trailer, sizeof trailer);
-    if (dos_close(handle) < 0) {
-        speak_format(" Unable to close file, %s. ", name);
-        return 0;
-    }
+    if (!error && dos_write(save.handle, trailer, sizeof trailer) != sizeof trailer) error = trailer_error;
+    if (error) return safe_save_failed(save, error, name);
+    if (!safe_save_commit(save, name)) return 0;
     speak_text(" File saved. ");
     return 1;
 }
@@ -162,20 +191,16 @@ uint16_t load_config(const char* name) {
         stop_speech(0);
         if (answer == key_escape) return 0;
     }
+    const bool with_synth = is_key(answer, 'y');
     int handle = dos_open(name, 0);
     if (handle < 0) {
         unable_to_open(name);
         return 0;
     }
-    uint16_t error = read_fields(handle, 0, synth_field);
-    if (!error && is_key(answer, 'y')) {
-        error = read_fields(handle, synth_field, field_count);
-        if (!error && dos_read(handle, &synth_definitions[current_synth], sizeof(SynthDefinition)) !=
-                          (int)sizeof(SynthDefinition))
-            error = definition_error;
-    }
-    // The reader is off exactly when its mode is 0, whatever the file said.
-    reader_lock = reader_mode == 0 ? 1 : 0;
+    // The whole file is read and checked before anything changes.
+    const uint16_t wanted = with_synth ? config_file_size - 4 : config_synth_offset;
+    int got = dos_read(handle, file_image, wanted);
+    uint16_t error = got < 0 ? 1 : check_config_image(file_image, (uint16_t)got, with_synth);
     if (error) {
         dos_close(handle);
         speak_format(" Error %d reading file, %s. ", error, name);
@@ -185,6 +210,9 @@ uint16_t load_config(const char* name) {
         speak_format(" Unable to close file, %s. ", name);
         return 0;
     }
+    apply_image(with_synth);
+    // The reader is off exactly when its mode is 0, whatever the file said.
+    reader_lock = reader_mode == 0 ? 1 : 0;
     speak_text(" File red successfully. ");
     return 1;
 }
@@ -195,7 +223,18 @@ uint16_t save_menu() {
     if (!ask_file_name(working, completed)) return save_aborted();
     stop_speech(0);
     speak_text(" Type S, to save a synthesizer definition, or C, to save the entire configuration. ");
-    if (is_key(get_key(), 's')) return save_definition_text(config_name);
+    if (is_key(get_key(), 's')) {
+        // The text form goes to the name as typed, which may be the
+        // configuration itself (the default answer is orvo.cfg).
+        if (holds_configuration(config_name)) {
+            stop_speech(0);
+            speak_format(" %s is a configuration file. To replace it with the synthesizer definition, type y, for yes. ",
+                         config_name);
+            if (!is_yes(get_key())) return save_aborted();
+            stop_speech(0);
+        }
+        return save_definition_text(config_name);
+    }
     stop_speech(0);
     speak_format(" The current description of this configuration is %s. ", config_description);
     if (!line_input(config_description, config_description_max,

@@ -12,6 +12,16 @@ enum : uint16_t {
     config_synth_offset = 778,  // where current_synth and the definition begin
 };
 
+// Room for a whole file read before any of it is taken (the configuration,
+// or a definition read from its text form).
+extern uint8_t file_image[config_file_size];
+
+// Checks an image of a configuration file, length bytes of it, as a load
+// takes it: with the synthesizer part (current_synth and the definition) or
+// without. Returns 0 when every field is there and good, otherwise the error
+// number of the first field that is missing or refused.
+uint16_t check_config_image(const uint8_t* image, uint16_t length, bool with_synth);
+
 // The name as the user typed it (no path prefix, no default extension).
 extern char config_name[config_name_size];
 // Stored in the file's 80-byte field; the last byte here stays NUL.
@@ -26,9 +36,10 @@ uint16_t load_menu();
 
 // Loads the file of this name (already completed with the path prefix and
 // extension). Inside review mode's command loop it first asks whether to load
-// the synthesizer data; otherwise it loads it. Returns 1 on success, 0 on
-// failure (spoken) or cancel.
+// the synthesizer data; otherwise it loads it. Nothing changes unless the
+// whole file is good. Returns 1 on success, 0 on failure (spoken) or cancel.
 uint16_t load_config(const char* name);
 // Writes the configuration to the file of this name, speaking any failure.
-// Returns 1 when written and closed whole, 0 otherwise.
+// The old file is replaced only by a whole new one. Returns 1 when saved, 0
+// otherwise (the old file then stands as it was).
 uint16_t write_config(const char* name);

@@ -3,7 +3,10 @@
 #include <stddef.h>
 
 #include "core/text.h"
+#include "files/config_file.h"
+#include "files/safe_file.h"
 #include "platform/dos_calls.h"
+#include "speech/speech.h"
 #include "speech/synth_definition.h"
 
 namespace {
@@ -67,13 +70,32 @@ int text_file_next(TextFile& file) {
         file.pushed = -1;
         return c;
     }
+    if (file.handle < 0) {
+        if (file.memory_left == 0) {
+            file.ended = 1;
+            return -1;
+        }
+        file.memory_left--;
+        uint8_t c = *file.memory++;
+        if (c == 0) file.nul_seen = 1;
+        return c;
+    }
     if (file.used == file.filled) {
-        int got = dos_read(file.handle, file.buffer, sizeof file.buffer);
-        if (got <= 0) return -1;
+        int got = file.ended ? 0 : dos_read(file.handle, file.buffer, sizeof file.buffer);
+        if (got <= 0) {
+            file.ended = 1;
+            return -1;
+        }
         file.filled = (uint8_t)got;
         file.used = 0;
     }
-    return file.buffer[file.used++];
+    uint8_t c = file.buffer[file.used++];
+    if (c == 0) file.nul_seen = 1;
+    return c;
+}
+
+TextFile text_in_memory(const uint8_t* bytes, uint16_t length) {
+    return TextFile{-1, -1, 0, 0, {}, 0, 0, bytes, length};
 }
 
 char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
@@ -101,13 +123,14 @@ char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_s
 }
 
 uint16_t save_definition_text(const char* name) {
-    int handle = dos_create(name);
-    if (handle < 0) {
+    SafeSave save;
+    if (!safe_save_begin(save, name)) {
         dos_print("Cannot open file for output.\n");
         return 1;
     }
     const uint8_t* def = (const uint8_t*)&current_definition();
-    for (const DefinitionLine& line : definition_layout) {
+    for (uint16_t n = 0; n < definition_lines; n++) {
+        const DefinitionLine& line = definition_layout[n];
         char text[line_buffer_size];
         const uint8_t* field = def + line.offset;
         size_t length = 0;
@@ -123,36 +146,59 @@ uint16_t save_definition_text(const char* name) {
         text[length++] = '\\';
         text[length++] = '\r';
         text[length++] = '\n';
-        dos_write(handle, text, (uint16_t)length);
+        if (dos_write(save.handle, text, (uint16_t)length) != (int)length)
+            return safe_save_failed(save, (uint16_t)(n + 1), name);
     }
-    dos_close(handle);
-    return 1;
+    return safe_save_commit(save, name);
 }
 
-uint16_t load_definition_text(const char* name) {
-    TextFile file;
-    file.handle = dos_open(name, 0);
-    if (file.handle < 0) {
-        dos_print("Cannot open file for input");
-        return 1;
-    }
-    file.pushed = -1;
-    file.used = file.filled = 0;
-    uint8_t* def = (uint8_t*)&current_definition();
-    for (const DefinitionLine& line : definition_layout) {
+uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
+    uint8_t* def = (uint8_t*)&definition;
+    for (uint16_t n = 0; n < definition_lines; n++) {
+        const DefinitionLine& line = definition_layout[n];
         uint8_t* field = def + line.offset;
         if (line.kind == kind_text) {
             // Cleared first, so that an imported text leaves nothing of the
             // old one behind its terminator.
             for (uint8_t i = 0; i < line.size; i++) field[i] = 0;
             read_field((char*)field, line.limit, file, line.size);
-            continue;
+        } else {
+            char number[definition_number_buffer];
+            read_field(number, line.limit, file, sizeof number);
+            // Digits, blanks and signs are all a number line holds; text
+            // after the digits is let pass, bytes no text holds are not.
+            for (const char* c = number; *c; c++)
+                if ((uint8_t)*c < 0x20 || (uint8_t)*c >= 0x7F) return (uint16_t)(n + 1);
+            int32_t value = number_from_text(number);
+            field[0] = (uint8_t)value;
+            if (line.kind == kind_word) field[1] = (uint8_t)(value >> 8);
         }
-        char number[definition_number_buffer];
-        int32_t value = number_from_text(read_field(number, line.limit, file, sizeof number));
-        field[0] = (uint8_t)value;
-        if (line.kind == kind_word) field[1] = (uint8_t)(value >> 8);
+        // A line the end of the file cuts off is missing; a NUL is never in
+        // a definition (a text holds none, and it ends the text when used).
+        if (file.ended || file.nul_seen) return (uint16_t)(n + 1);
     }
-    dos_close(file.handle);
+    return 0;
+}
+
+uint16_t load_definition_text(const char* name) {
+    TextFile file = {dos_open(name, 0), -1, 0, 0, {}, 0, 0, nullptr, 0};
+    if (file.handle < 0) {
+        dos_print("Cannot open file for input");
+        return 1;
+    }
+    // Read aside, over a copy of the current definition so that the fields
+    // the text form does not hold keep their values.
+    static_assert(sizeof(SynthDefinition) <= sizeof file_image, "room for a definition");
+    __builtin_memcpy(file_image, &current_definition(), sizeof(SynthDefinition));
+    uint16_t bad_line = parse_definition_text(file, *(SynthDefinition*)file_image);
+    if (dos_close(file.handle) < 0 && !bad_line) {
+        speak_format(" Unable to close file, %s. ", name);
+        return 0;
+    }
+    if (bad_line) {
+        speak_format(" Error %d reading file, %s. ", bad_line, name);
+        return 0;
+    }
+    __builtin_memcpy(&current_definition(), file_image, sizeof(SynthDefinition));
     return 1;
 }

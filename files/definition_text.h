@@ -5,21 +5,38 @@
 
 enum : uint16_t { definition_lines = 28, definition_number_buffer = 82 };
 
-// Both always return 1; a file that cannot be opened is reported on standard
-// output ("Cannot open file for output." / "Cannot open file for input").
-// The name is used as given.
+struct SynthDefinition;
+
+// The name is used as given. A file that cannot be opened is reported on
+// standard output ("Cannot open file for output." / "Cannot open file for
+// input") and the result is 1, as if it had been done. Other failures are
+// spoken and give 0.
+// The old file is replaced only by a whole new one.
 uint16_t save_definition_text(const char* name);
-// Reads into the current definition slot, in place.
+// Reads the whole file first: the current definition changes only when the
+// file is a definition (every line there, no binary byte).
 uint16_t load_definition_text(const char* name);
 
-// A text file read one byte at a time, with one byte of look-back.
+// A text file read one byte at a time, with one byte of look-back; or, with
+// no handle, bytes in memory (a host tool's file read whole).
 struct TextFile {
     int handle;
     int16_t pushed;  // a byte given back, or -1
     uint8_t used, filled;
     uint8_t buffer[32];
+    uint8_t ended;     // set once the end (or a read failure) was met
+    uint8_t nul_seen;  // set once a NUL byte was taken
+    const uint8_t* memory;
+    uint16_t memory_left;
 };
 int text_file_next(TextFile& file);  // next byte, or -1 at the end
+TextFile text_in_memory(const uint8_t* bytes, uint16_t length);
+
+// Reads the 28 lines into the definition (the fields the text form does not
+// hold are left alone). Returns 0, or the number of the first line that is
+// missing, cut off by the end of the file or holds a byte no definition
+// line can hold; the definition is then partly changed.
+uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition);
 
 // Reads one field, up to limit + 1 characters, into buffer (which holds
 // buffer_size bytes: nothing is stored beyond it) and terminates it.

@@ -11,6 +11,8 @@
 #include "speech/speech_state.h"
 
 RESIDENT char synth_message[synth_message_size] = "";
+static RESIDENT uint8_t menu_running = 0;
+static RESIDENT uint16_t mode_outside_menu = 0;
 
 namespace {
 
@@ -25,8 +27,11 @@ const char* const menu_lines[] = {
 
 }  // namespace
 
+uint16_t user_reader_mode() { return menu_running ? mode_outside_menu : reader_mode; }
+
 uint16_t disk_menu(uint16_t) {
-    uint16_t saved_reader_mode = reader_mode;
+    mode_outside_menu = reader_mode;
+    menu_running = 1;
     reader_mode = 2;
     for (;;) {
         for (const char* line : menu_lines) speak_text(line);
@@ -50,7 +55,8 @@ uint16_t disk_menu(uint16_t) {
     }
     speak_text(" Disk menu ended.  Now in review mode. ");
     // Also over a value a configuration loaded from the menu brought.
-    reader_mode = saved_reader_mode;
+    reader_mode = mode_outside_menu;
+    menu_running = 0;
     return 0;
 }
 

@@ -151,6 +151,17 @@ int dos_close(int handle) {
 
 int dos_delete(const char* name) { return result_or_error(dos_call_with(0x4100, name)); }
 
+int dos_rename(const char* from, const char* to) {
+    Regs r = regs_with_ax(0x5600);
+    FarPtr old_name = far_address(from), new_name = far_address(to);
+    r.ds = old_name.segment;
+    r.set_dx(old_name.offset);
+    r.es = new_name.segment;
+    r.set_di(new_name.offset);
+    raise_interrupt(0x21, r);
+    return result_or_error(r);
+}
+
 void dos_print_char(char c) {
     if (c == '\n') {
         char crlf[2] = {'\r', '\n'};

@@ -30,6 +30,8 @@ int dos_write(int handle, const void* buffer, uint16_t count);  // 40h: bytes wr
 long dos_seek(int handle, long offset, uint8_t whence);  // 42h
 int dos_close(int handle);  // 3Eh
 int dos_delete(const char* name);  // 41h
+// 56h: same drive; fails when the new name exists.
+int dos_rename(const char* from, const char* to);
 
 // Standard output (handle 1). Each line feed goes out as CR LF, as a DOS
 // program prints it on the console.

@@ -190,6 +190,7 @@ TEST_F(ConfigFileTest, AShortFileFailsAtTheFieldItEndsIn) {
     const std::string full = contents("full.cfg");
     current_synth = synth_other;
     const SynthDefinition other = synth_definitions[synth_other];
+    const SynthDefinition mini = synth_definitions[synth_accent_mini];
     struct Case {
         size_t length;
         const char* answer;
@@ -210,17 +211,20 @@ TEST_F(ConfigFileTest, AShortFileFailsAtTheFieldItEndsIn) {
         std::string message = c.error ? " Error " + std::to_string(c.error) + " reading file, cut.cfg. "
                                       : std::string(" File red successfully. \r ");
         EXPECT_EQ(said(), question + message);
-        if (c.length < 1144 && c.error != 20) {
-            // The definition was not read: the slot and its choice stay.
+        if (c.length < 1144) {
+            // The definition was not read, or not whole (error 20): both
+            // slots and the choice stay.
             EXPECT_EQ(current_synth, synth_other);
             EXPECT_EQ(std::memcmp(&synth_definitions[synth_other], &other, sizeof other), 0);
+            EXPECT_EQ(std::memcmp(&synth_definitions[synth_accent_mini], &mini, sizeof mini), 0);
         }
     }
-    // Fields read before the failure keep their new values.
+    // Nothing is taken from a file that fails, not even the fields before
+    // the failing one.
     monitor_period = 1;
     write("cut.cfg", full.substr(0, 714));
     load_from_menu("cut.cfg", {"y"});
-    EXPECT_EQ(monitor_period, 8);
+    EXPECT_EQ(monitor_period, 1);
 }
 
 TEST_F(ConfigFileTest, ValuesThatWouldIndexATableAreRefused) {
@@ -247,6 +251,13 @@ TEST_F(ConfigFileTest, ValuesThatWouldIndexATableAreRefused) {
         {"marker row 0", 726, std::string("\x00\x01", 2), 18},
         {"marker row 26", 728, std::string("\x1a\x01", 2), 18},
         {"marker column 81", 777, std::string("\x51", 1), 18},
+        {"reader mode 3", 710, std::string("\x03\x00", 2), 12},
+        // The full screen is never redefined, not even to a smaller window
+        // or a monitored one.
+        {"window 0 ending on row 12", 84 + 1, std::string("\x0c", 1), 4},
+        {"window 0 starting in column 2", 84 + 2, std::string("\x02", 1), 4},
+        {"window 0 monitored", 84 + 6, std::string("\x01\x05", 2), 4},
+        {"window 0 tracking a bar", 84 + 7, std::string("\x70", 1), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,8 +266,11 @@ TEST_F(ConfigFileTest, ValuesThatWouldIndexATableAreRefused) {
         write("bad.cfg", bad);
         EXPECT_EQ(load_from_menu("bad.cfg", {"y"}), 0);
         EXPECT_EQ(said(), question + " Error " + std::to_string(c.error) + " reading file, bad.cfg. ");
-        EXPECT_EQ(current_window, c.error <= 9 ? 3 : 12);
-        EXPECT_EQ(current_bank, c.error <= 10 ? 1 : 2);
+        // Not even the fields before the refused one are taken.
+        EXPECT_EQ(current_window, 3);
+        EXPECT_EQ(current_bank, 1);
+        EXPECT_EQ(window_table[0].bottom, 25);
+        EXPECT_EQ(window_table[0].monitored, 0);
         EXPECT_EQ(current_synth, synth_other);
         for (const ScreenWindow& w : window_table) EXPECT_TRUE(w.bottom <= 25 && w.left <= w.right);
         current_window = 3;
@@ -438,4 +452,82 @@ TEST(ConfigAtStart, ANamedConfigurationIsLoadedSilentlyOrRefusesTheStart) {
         EXPECT_EQ(m.console(), "\r\nFile name " + name51 + " is too long.  ORVO IS NOT NOW RUNNING!\r\n");
     }
     std::system(("rm -rf " + dir).c_str());
+}
+
+TEST_F(ConfigFileTest, TheTextFormGoesOverAConfigurationOnlyAfterAYes) {
+    // The default answer is the configuration's own name.
+    save_as("orvo.cfg");
+    const std::string config = contents("orvo.cfg");
+    const std::string asked =
+        " orvo.cfg is a configuration file. To replace it with the synthesizer definition, type y, for yes. ";
+    struct Case {
+        const char* key;
+        uint16_t result;
+    };
+    const Case cases[] = {{"n", 0}, {"Escape", 0}, {"Return", 0}, {"y", 1}, {"Y", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        write("orvo.cfg", config);
+        copy_text(config_name, sizeof config_name, "orvo.cfg");
+        EXPECT_EQ(dialog({"Return", "s", c.key}, save_menu), c.result);
+        const std::string s = said();
+        EXPECT_NE(s.find(asked), std::string::npos);
+        if (c.result) {
+            EXPECT_EQ(contents("orvo.cfg").substr(0, 8), "other\\\r\n");
+        } else {
+            EXPECT_EQ(s.substr(s.size() - 17), " Save aborted. \r ");
+            EXPECT_EQ(contents("orvo.cfg"), config);
+        }
+    }
+    // Over a file that is not a configuration (the text form now) nobody asks.
+    EXPECT_EQ(dialog({"Return", "s"}, save_menu), 1);
+    EXPECT_EQ(said().find(" is a configuration file."), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, ADefinitionLoadedFromAConfigurationIsRefusedAndSpeechGoesOn) {
+    save_as("orvo.cfg");
+    const SynthDefinition before = synth_definitions[synth_other];
+    copy_text(config_name, sizeof config_name, "orvo.cfg");
+    EXPECT_EQ(dialog({"Return", "s"}, load_menu), 0);
+    EXPECT_EQ(std::memcmp(&synth_definitions[synth_other], &before, sizeof before), 0);
+    const std::string s = said();
+    size_t refused = s.find(" Error 1 reading file, orvo.cfg. ");
+    ASSERT_NE(refused, std::string::npos);
+    // The synthesizer restarts with the definition it had, and speaks.
+    EXPECT_NE(s.find(" Orvo and other synthesizer, ready.\r", refused), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, TheWholeFileCheckWorksOnAnImageInMemory) {
+    // What a host tool checks without DOS: the same answers a load gives.
+    distinct_settings();
+    save_as("image.cfg");
+    const std::string good = contents("image.cfg");
+    struct Case {
+        const char* what;
+        size_t offset;
+        std::string bytes;
+        size_t length;
+        bool with_synth;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"the whole file", 0, "", 1148, true, 0},
+        {"without its trailer", 0, "", 1144, true, 0},
+        {"the part before the synthesizer, without it", 0, "", 778, false, 0},
+        {"that part, asked with it", 0, "", 778, true, 19},
+        {"nothing", 0, "", 0, false, 1},
+        {"cut in the description", 0, "", 50, false, 3},
+        {"cut in the definition", 0, "", 1000, true, 20},
+        {"window 0 redefined", 84 + 3, std::string("\x28", 1), 1148, true, 4},
+        {"window 12 off the screen", 84 + 12 * 12, std::string("\x00", 1), 1148, true, 4},
+        {"bank 7", 706, std::string("\x07\x00", 2), 1148, true, 10},
+        {"slot 2, not asked for", 778, std::string("\x02\x00", 2), 778, false, 0},
+        {"slot 2", 778, std::string("\x02\x00", 2), 1148, true, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string image = good;
+        image.replace(c.offset, c.bytes.size(), c.bytes);
+        EXPECT_EQ(check_config_image((const uint8_t*)image.data(), (uint16_t)c.length, c.with_synth), c.error);
+    }
 }

@@ -149,15 +149,47 @@ TEST_F(DefinitionTextTest, AnOverlongTextIsCutToItsFieldAndNothingBeyondIsWritte
     EXPECT_EQ(d.line_control, 0);  // the end marker left over
 }
 
-TEST_F(DefinitionTextTest, ATruncatedFileGivesEmptyTextsAndZeroNumbers) {
-    write("short.syn", lines({"tiny", "hello"}));
-    load(synth_other, "short.syn");
-    const SynthDefinition& d = synth_definitions[synth_other];
-    EXPECT_STREQ(d.name, "tiny");
-    EXPECT_STREQ(d.init_text, "hello");
-    EXPECT_STREQ(d.caps_on_text, "");
-    EXPECT_EQ(d.line_control, 0);
-    EXPECT_EQ(d.xon_xoff, 0);
+TEST_F(DefinitionTextTest, AFileThatIsNotADefinitionIsRefusedAndChangesNothing) {
+    // A saved configuration stands for any binary file: it holds NUL bytes.
+    std::string config(1148, '\0');
+    config.replace(0, 4, std::string("\x01\x00\x08\x00", 4));
+    config.replace(4, 13, "Orvo version ");
+    std::vector<std::string> whole(28, "");
+    whole[10] = "1";
+    std::vector<std::string> nul_text = whole, control_number = whole;
+    nul_text[3] = std::string("a\0b", 3);
+    control_number[11] = "1\x01";
+    struct Case {
+        const char* what;
+        std::string file;
+        int line;  // the error number spoken
+    };
+    const Case cases[] = {
+        {"a configuration file", config, 1},
+        {"two lines", lines({"tiny", "hello"}), 3},
+        {"27 lines", lines(std::vector<std::string>(27, "")), 28},
+        {"the last line without its end", lines(whole).substr(0, lines(whole).size() - 3), 28},
+        {"the last line cut in its end", lines(whole).substr(0, lines(whole).size() - 1), 28},
+        {"a NUL inside a text", lines(nul_text), 4},
+        {"a control byte in a number line", lines(control_number), 12},
+        {"an empty file", "", 1},
+    };
+    SynthDefinition& d = synth_definitions[synth_other];
+    std::strcpy(d.name, "before");
+    const SynthDefinition before = d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("bad.syn", c.file);
+        m.clear_output();
+        EXPECT_EQ(load(synth_other, "bad.syn"), 0);
+        EXPECT_EQ(m.serial_output(0), " Error " + std::to_string(c.line) + " reading file, bad.syn. ");
+        EXPECT_EQ(std::memcmp(&before, &d, sizeof before), 0);
+    }
+    // The same 28 lines whole are a definition.
+    write("good.syn", lines(whole));
+    EXPECT_EQ(load(synth_other, "good.syn"), 1);
+    EXPECT_STREQ(d.name, "");
+    EXPECT_EQ(d.port, 1);
 }
 
 TEST_F(DefinitionTextTest, FilesThatCannotBeOpenedAreReportedOnTheConsole) {
@@ -195,7 +227,7 @@ TEST_F(DefinitionTextTest, FieldsEndAtBackslashCrLfAndOtherEscapesAreKept) {
         write("f.txt", c.file);
         std::vector<std::string> got;
         m.run_in_program([&] {
-            TextFile file = {dos_open("f.txt", 0), -1, 0, 0, {}};
+            TextFile file = {dos_open("f.txt", 0), -1, 0, 0, {}, 0, 0, nullptr, 0};
             char buffer[82];
             std::memset(buffer, '#', sizeof buffer);
             for (size_t i = 0; i < c.fields.size(); i++) {
@@ -208,4 +240,22 @@ TEST_F(DefinitionTextTest, FieldsEndAtBackslashCrLfAndOtherEscapesAreKept) {
         });
         EXPECT_EQ(got, c.fields);
     }
+}
+
+TEST_F(DefinitionTextTest, TextInMemoryReadsAsTheFileDoes) {
+    // What a host tool reads without DOS: the same definition a load gives.
+    save(synth_accent_mini, "mini.syn");
+    const std::string text = contents("mini.syn");
+    SynthDefinition from_memory = synth_definitions[synth_other];
+    TextFile file = text_in_memory((const uint8_t*)text.data(), (uint16_t)text.size());
+    EXPECT_EQ(parse_definition_text(file, from_memory), 0);
+    load(synth_other, "mini.syn");
+    EXPECT_EQ(std::memcmp(&from_memory, &synth_definitions[synth_other], sizeof from_memory), 0);
+
+    const std::string cut = text.substr(0, text.size() / 2);
+    file = text_in_memory((const uint8_t*)cut.data(), (uint16_t)cut.size());
+    SynthDefinition scratch = from_memory;
+    uint16_t line = parse_definition_text(file, scratch);
+    EXPECT_GT(line, 1);
+    EXPECT_LT(line, 28);
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -194,4 +195,20 @@ TEST_F(DiskMenuTest, SaveAndLoadComeFromTheMenuAndTheReaderModeSurvivesALoad) {
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), menu_ended);
     EXPECT_EQ(reader_mode, 1);
+}
+
+TEST_F(DiskMenuTest, ASaveFromTheMenuStoresTheReaderModeTheUserChose) {
+    for (uint16_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        reader_mode = mode;
+        keys({"s", "Return", "c", "Return"});
+        Phrases said = run(disk_menu);
+        ASSERT_GE(said.size(), 2u);
+        EXPECT_EQ(said[said.size() - 2], " File saved. ");
+        std::ifstream in(dir + "/orvo.cfg", std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(file.size(), 1148u);
+        EXPECT_EQ(file[710] | file[711] << 8, mode);
+        EXPECT_EQ(reader_mode, mode);
+    }
 }

@@ -245,14 +245,58 @@ void Machine::Impl::dos_services(Regs& r) {
         case 0x3F:
         case 0x40:
         case 0x41:
-        case 0x42: dos_file_services(r); break;
+        case 0x42:
+        case 0x56: dos_file_services(r); break;
         default: fail(r, error_invalid_function); break;
     }
 }
 
+bool Machine::Impl::dos_call_fails(uint8_t function, uint16_t& error) {
+    uint32_t n = dos_call_counts[function]++;
+    for (const DosFault& f : dos_faults) {
+        if (f.function == function && f.at == n) {
+            error = f.error;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Machine::fail_dos_call(uint8_t function, uint32_t nth, uint16_t error) {
+    impl().dos_faults.push_back(Impl::DosFault{function, nth, error});
+}
+
+uint32_t Machine::dos_calls(uint8_t function) const {
+    auto it = impl_->dos_call_counts.find(function);
+    return it == impl_->dos_call_counts.end() ? 0 : it->second;
+}
+
+void Machine::reset_dos_calls() {
+    impl().dos_call_counts.clear();
+    impl().dos_faults.clear();
+}
+
+size_t Machine::open_files() const { return impl_->files.size(); }
+
 void Machine::Impl::dos_file_services(Regs& r) {
     uint8_t function = r.ah();
+    if (function == 0x56) {
+        uint16_t injected = 0;
+        if (dos_call_fails(function, injected)) return fail(r, injected ? injected : (uint16_t)error_access_denied);
+        std::string from, to;
+        if (!sandbox_path(read_string(r.ds, r.dx(), path_limit), false, from) ||
+            !sandbox_path(read_string(r.es, r.di(), path_limit), true, to))
+            return fail(r, error_path_not_found);
+        struct stat st;
+        if (stat(from.c_str(), &st) != 0) return fail(r, error_file_not_found);
+        // DOS renames only to a name that is free.
+        if (!S_ISREG(st.st_mode) || stat(to.c_str(), &st) == 0) return fail(r, error_access_denied);
+        if (rename(from.c_str(), to.c_str()) != 0) return fail(r, error_access_denied);
+        return succeed(r);
+    }
     if (function == 0x3C || function == 0x3D || function == 0x41) {
+        uint16_t injected = 0;
+        if (dos_call_fails(function, injected)) return fail(r, injected ? injected : (uint16_t)error_access_denied);
         std::string name = read_string(r.ds, r.dx(), path_limit);
         std::string path;
         if (!sandbox_path(name, function == 0x3C, path)) return fail(r, error_path_not_found);
@@ -300,13 +344,27 @@ void Machine::Impl::dos_file_services(Regs& r) {
     auto it = files.find(handle);
     if (it == files.end()) return fail(r, error_invalid_handle);
     FILE* f = it->second.file;
+    uint16_t injected = 0;
+    uint16_t count = r.cx();
+    if (dos_call_fails(function, injected)) {
+        if (injected == 0 && (function == 0x3F || function == 0x40)) {
+            count = (uint16_t)(count / 2);
+        } else {
+            if (function == 0x3E) {
+                // The handle is gone whatever the close reports.
+                fclose(f);
+                files.erase(it);
+            }
+            return fail(r, injected ? injected : (uint16_t)error_access_denied);
+        }
+    }
     switch (function) {
         case 0x3E:
             fclose(f);
             files.erase(it);
             return succeed(r);
         case 0x3F: {
-            std::vector<uint8_t> buffer(r.cx());
+            std::vector<uint8_t> buffer(count);
             size_t got = buffer.empty() ? 0 : fread(buffer.data(), 1, buffer.size(), f);
             for (size_t i = 0; i < got; i++) write8(r.ds, (uint16_t)(r.dx() + i), buffer[i]);
             r.set_ax((uint16_t)got);
@@ -320,7 +378,11 @@ void Machine::Impl::dos_file_services(Regs& r) {
                 r.set_ax(0);
                 return succeed(r);
             }
-            std::vector<uint8_t> buffer(r.cx());
+            if (count == 0) {
+                r.set_ax(0);
+                return succeed(r);
+            }
+            std::vector<uint8_t> buffer(count);
             for (size_t i = 0; i < buffer.size(); i++) buffer[i] = read8(r.ds, (uint16_t)(r.dx() + i));
             fseek(f, 0, SEEK_CUR);  // between reads and writes
             size_t put = fwrite(buffer.data(), 1, buffer.size(), f);

@@ -102,6 +102,15 @@ public:
     uint16_t resident_paragraphs() const;  // DX of the last 31h, or 0
     bool memory_freed(uint16_t psp) const;  // all blocks owned by psp were freed
     uint16_t orvo_psp() const;  // PSP of the resident copy, or 0
+    // Failures of the file services (3Ch to 42h and 56h, the console handles
+    // aside). Every call is counted by function; the call numbered nth (from
+    // 0 since the last reset) fails with carry and this DOS error code, or,
+    // with error 0, a read or write moves only half the bytes asked (a full
+    // disk, a file cut short) and any other call fails with error 5.
+    void fail_dos_call(uint8_t function, uint32_t nth, uint16_t error = 5);
+    uint32_t dos_calls(uint8_t function) const;
+    void reset_dos_calls();  // counts back to 0, no failure armed
+    size_t open_files() const;
 
     // --- vectors -------------------------------------------------------------
     FarPtr vector(uint8_t number) const;

@@ -165,6 +165,15 @@ struct Machine::Impl {
     FarPtr dta{0x80, 0};
     uint8_t break_check = 1;
     std::map<int, OpenFile> files;
+    // Injected failures of the file services, for tests of what survives them.
+    struct DosFault {
+        uint8_t function;
+        uint32_t at;  // call number, counted from the last reset
+        uint16_t error;
+    };
+    std::map<uint8_t, uint32_t> dos_call_counts;
+    std::vector<DosFault> dos_faults;
+    bool dos_call_fails(uint8_t function, uint16_t& error);
 
     // --- events --------------------------------------------------------------
     std::deque<Event> events;

@@ -1,0 +1,73 @@
+#include "files/safe_file.h"
+
+#include "core/text.h"
+#include "platform/dos_calls.h"
+#include "speech/speech.h"
+
+namespace {
+
+enum : int { dos_file_not_found = 2 };
+
+// The target's directory (up to its last backslash or colon) followed by
+// name. False when it does not fit.
+bool beside(char* out, const char* target, const char* name) {
+    uint16_t directory = 0;
+    for (uint16_t i = 0; target[i]; i++)
+        if (target[i] == '\\' || target[i] == ':') directory = (uint16_t)(i + 1);
+    if (!copy_text(out, file_name_size, target)) return false;
+    out[directory] = '\0';
+    return append_text(out, file_name_size, name);
+}
+
+// Where the old file steps aside while the new one takes its name.
+bool old_name(char* out, const char* target) { return beside(out, target, "ORVO$OLD.$$$"); }
+
+// DOS names ignore case.
+bool same_name(const char* a, const char* b) {
+    for (;; a++, b++) {
+        if ((*a | 0x20) != (*b | 0x20)) return false;
+        if (!*a) return true;
+    }
+}
+
+}  // namespace
+
+bool safe_save_begin(SafeSave& save, const char* target) {
+    // Both names are tried now, so that a commit cannot fail for want of room.
+    char old[file_name_size];
+    if (!beside(save.temp, target, "ORVO$NEW.$$$") || !old_name(old, target)) return false;
+    // A file of one of those names is never the one saved to.
+    if (same_name(save.temp, target) || same_name(old, target)) return false;
+    save.handle = dos_create(save.temp);
+    return save.handle >= 0;
+}
+
+uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target) {
+    dos_close(save.handle);
+    dos_delete(save.temp);
+    speak_format(" Error %d in writing file, %s. ", error, target);
+    return 0;
+}
+
+uint16_t safe_save_commit(SafeSave& save, const char* target) {
+    const char* failure = " Unable to close file, %s. ";
+    if (dos_close(save.handle) >= 0) {
+        // DOS renames only to a free name: the old file steps aside first and
+        // comes back if the new one cannot take its place.
+        failure = " Unable to replace file, %s. ";
+        char old[file_name_size];
+        old_name(old, target);
+        dos_delete(old);  // left by a save that was cut off
+        int aside = dos_rename(target, old);
+        if (aside >= 0 || aside == -dos_file_not_found) {
+            if (dos_rename(save.temp, target) >= 0) {
+                if (aside >= 0) dos_delete(old);
+                return 1;
+            }
+            if (aside >= 0) dos_rename(old, target);
+        }
+    }
+    dos_delete(save.temp);
+    speak_format(failure, target);
+    return 0;
+}

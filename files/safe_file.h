@@ -1,0 +1,23 @@
+// Files replaced only once their new contents are whole: written beside the
+// target under a temporary name, then renamed over it.
+#pragma once
+
+#include <stdint.h>
+
+#include "files/line_input.h"
+
+struct SafeSave {
+    int handle;  // of the temporary file, open for writing
+    char temp[file_name_size];
+};
+
+// Creates the temporary file in the target's directory. False: nothing was
+// created (the name does not fit, or DOS refused).
+bool safe_save_begin(SafeSave& save, const char* target);
+// A write failed: removes the temporary file, says " Error n in writing
+// file, target. " and returns 0; the target is untouched.
+uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target);
+// Closes the temporary file and puts it in the target's place. Returns 1
+// when done; otherwise says why, removes the temporary file and returns 0,
+// and the target is as it was.
+uint16_t safe_save_commit(SafeSave& save, const char* target);
