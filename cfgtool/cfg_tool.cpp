@@ -263,6 +263,7 @@ public:
         if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
         dir = pattern;
         m.set_sandbox(dir);
+        initial_rate = speech_rate;
         // The state a user has right after "ORVO other": what a save then
         // writes is the base of every file built here.
         m.start_orvo("other");
@@ -300,6 +301,7 @@ public:
 
     sim::Machine m;
     std::string dir;
+    uint16_t initial_rate = 0;  // the rate Orvo holds before any synthesizer starts
 
 private:
     std::string host_path(const char* name) {
@@ -1002,6 +1004,9 @@ Outcome build_command(const Options& opt) {
         if (description.size() > config_description_max) return fail(1, "--description: longer than 80 characters");
         memset(config_description, 0, sizeof config_description);
         memcpy(config_description, description.data(), description.size());
+        // Loaded at a start, the rate differs from the definition's own, so
+        // that starting it sends the rate as a first start does.
+        speech_rate = s.initial_rate;
         s.in_program([] { write_config("OUT.CFG"); });
         image = s.get("OUT.CFG");
     } else {
