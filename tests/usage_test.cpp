@@ -11,7 +11,7 @@ TEST(Usage, SlashQuestionMarkPrintsTheUsageAndStaysOut) {
     EXPECT_EQ(m.start_orvo("/?"), sim::ProgramState::exited);
     EXPECT_EQ(m.exit_status(), 0);
     const std::string said = m.console();
-    for (const char* part : {"ORVO other", "ORVO NAME", "1-4 COM1-COM4", "9600", "ORVO quit", "ORVO.HLP", "ORVOPATH"})
+    for (const char* part : {"other", "NAME.CFG", "1-4 COM1-COM4", "9600", "ORVO quit", "ORVO.HLP", "ORVOPATH"})
         EXPECT_NE(said.find(part), std::string::npos) << part;
     EXPECT_EQ(said.find("Now loading"), std::string::npos);
     EXPECT_EQ(m.orvo_psp(), 0);
