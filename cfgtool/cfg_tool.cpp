@@ -311,10 +311,11 @@ private:
     }
 };
 
-// The error number Orvo gives when it loads this image from the command
-// line, or 0 when it loads it.
-// Today the number is the one Orvo speaks; a check of the whole image
-// that returns it will take this function's place.
+// The error number Orvo gives when it loads this image whole (as at the
+// start, synthesizer data included), or 0 when it loads it. Today the number
+// is the one load_config speaks; once the configuration code offers its check
+// of a whole image (a buffer in, the error number out), this function
+// becomes that one call.
 uint16_t orvo_load_error(Session& s, const std::string& image) {
     s.put("IN.CFG", image);
     s.heard();
@@ -773,7 +774,7 @@ void list_trailer(const std::string& bytes, Listing& listing) {
     }
     listing.push_back(e);
     if (bytes.size() > full_size())
-        listing.push_back(Entry{"extra", escaped(bytes.substr(full_size())) , "bytes after the end, never read"});
+        listing.push_back(Entry{"extra", escaped(bytes.substr(full_size())), "bytes after the end, never read"});
 }
 
 std::string apply_trailer(std::string image, Parsed& parsed) {
