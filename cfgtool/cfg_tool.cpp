@@ -263,6 +263,9 @@ public:
         if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
         dir = pattern;
         m.set_sandbox(dir);
+        // The start's speed measurement counts polls for 18 ticks; fewer
+        // polls a tick make it quick, and nothing kept in a file uses it.
+        m.polls_per_tick = 20;
         initial_rate = speech_rate;
         // The state a user has right after "ORVO other": what a save then
         // writes is the base of every file built here.
