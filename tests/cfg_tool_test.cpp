@@ -268,6 +268,17 @@ TEST_F(CfgToolTest, ADefinitionBuildTakesPortAndLineSettingsAsOrvosCommandLineDo
         EXPECT_EQ(m.serial_line_control(1), 0xbe);
         EXPECT_NE(m.serial_output(1).find("Orvo and LiteTalk, ready."), std::string::npos);
     }
+    // A definition that starts at the rate Orvo holds before any start
+    // still has its rate sent when its configuration starts.
+    write(dir / "three.txt", "kind = definition\ndefinition.init_text = \"hi\\r\"\ndefinition.default_rate = 3\n");
+    ASSERT_EQ(tool({"build", (dir / "three.txt").string(), "-o", (dir / "three.def").string()}).status, 0);
+    ASSERT_EQ(tool({"build", "--definition", (dir / "three.def").string(), "-o", (dir / "three.cfg").string()}).status, 0);
+    {
+        sim::Machine m;
+        m.set_sandbox(dir.string());
+        ASSERT_EQ(m.start_orvo("three 1"), sim::ProgramState::resident);
+        EXPECT_EQ(m.serial_output(0).substr(0, 4), "3hi\r");
+    }
     struct Bad {
         std::vector<std::string> options;
         const char* message;
