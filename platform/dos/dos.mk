@@ -37,7 +37,14 @@ DOS_OBJ := $(call obj_of,$(DOS_SRC))
 .PHONY: all e2e size
 .DELETE_ON_ERROR:
 
-all: size e2e $(OUT)/ORVO.HLP
+# Synthesizer definitions ship beside the program, each with a configuration
+# made from it by the host tool (ORVO LITETALK 1 loads LITETALK.CFG).
+HOST := $(BUILD)/host
+CFG_TOOL := $(HOST)/orvo-cfg
+SYNTH_DEFS := $(wildcard synths/*.DEF)
+SHIPPED := $(patsubst synths/%,$(OUT)/%,$(SYNTH_DEFS)) $(patsubst synths/%.DEF,$(OUT)/%.CFG,$(SYNTH_DEFS))
+
+all: size e2e $(OUT)/ORVO.HLP $(SHIPPED)
 
 # The report on every make, the check (which deletes ORVO.COM when it fails)
 # on every link.
@@ -85,6 +92,21 @@ $(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh platform/dos/exe_he
 # The help file ships beside the program.
 $(OUT)/ORVO.HLP: help/orvo.hlp
 	@cp $< $@
+
+$(OUT)/%.DEF: synths/%.DEF
+	@mkdir -p $(OUT)
+	@cp $< $@
+
+$(OUT)/%.CFG: synths/%.DEF $(CFG_TOOL)
+	@mkdir -p $(OUT)
+	@echo "  CFG $@"
+	@$(CFG_TOOL) build --definition $< -o $@
+
+# The tool is the host build's: brought up to date on every make.
+.PHONY: cfg_tool_always
+$(CFG_TOOL): cfg_tool_always
+	@test -f $(HOST)/CMakeCache.txt || cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(HOST) --target orvo-cfg >/dev/null
 
 $(OUT)/%.COM: $(OUT)/%.elf
 	@$(OBJCOPY) -O binary $< $@

@@ -1,0 +1,17 @@
+// Fuzz target for "orvo-cfg check": any bytes, read as a configuration and
+// as a definition text, must give an answer, never a crash, a hang or a read
+// past a buffer (in Orvo's loaders or in the tool).
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "cfgtool/cfg_tool.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes((const char*)data, size);
+    std::string report;
+    cfgtool::check_image(bytes, false, report);
+    cfgtool::check_image(bytes, true, report);
+    return 0;
+}

@@ -1,0 +1,325 @@
+// orvo-cfg, run as a user runs it: every shipped file and files saved by
+// Orvo in the simulated PC show and build back to the same bytes; bad and
+// cut files are refused with exit status 1, naming the field and Orvo's
+// error number; --definition builds take the command line's port and line
+// settings; diff names the fields that differ.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "files/config_file.h"
+#include "files/definition_text.h"
+#include "platform/sim/keyboard.h"
+#include "platform/sim/machine.h"
+#include "review/positions.h"
+#include "speech/beeper.h"
+#include "speech/synth_definition.h"
+#include "windows/window_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::vector<fs::path> files_in(const fs::path& dir, const std::string& extension) {
+    std::vector<fs::path> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().extension() == extension) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const fs::path synths_dir = fs::path(ORVO_SOURCE_DIR) / "synths";
+const fs::path shipped_dir = ORVO_SHIPPED_DIR;
+
+struct CfgToolTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        char pattern[] = "/tmp/orvo_cfgtool_XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    ToolRun tool(const std::vector<std::string>& args) {
+        std::string command = std::string("'") + ORVO_CFG_TOOL + "'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
+        int raw = std::system(command.c_str());
+        return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(dir / "stdout"), contents(dir / "stderr")};
+    }
+    // show, then build from what it printed; the bytes must come back.
+    void round_trip(const fs::path& file) {
+        SCOPED_TRACE(file.string());
+        ToolRun shown = tool({"show", file.string()});
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.err, "");
+        write(dir / "shown.txt", shown.out);
+        fs::path back = dir / ("back" + file.extension().string());
+        ToolRun built = tool({"build", (dir / "shown.txt").string(), "-o", back.string()});
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_EQ(contents(back), contents(file));
+        ToolRun checked = tool({"check", file.string()});
+        EXPECT_EQ(checked.status, 0) << checked.err;
+    }
+};
+
+// Orvo in the simulated PC, saving into the test's directory.
+struct SavedByOrvo {
+    sim::Machine m;
+    explicit SavedByOrvo(const fs::path& dir, const std::string& command_line) {
+        m.set_sandbox(dir.string());
+        EXPECT_EQ(m.start_orvo(command_line), sim::ProgramState::resident);
+    }
+    void save(const char* name) {
+        m.run_in_program([&] { EXPECT_EQ(write_config(name), 1); });
+    }
+    void save_definition(const char* name) {
+        m.run_in_program([&] { save_definition_text(name); });
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            std::string key;
+            ASSERT_TRUE(sim::key_name_for_char(c, key));
+            m.key(key);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(CfgToolTest, EveryShippedFileShowsAndBuildsBackToTheSameBytes) {
+    std::vector<fs::path> files = files_in(synths_dir, ".DEF");
+    std::vector<fs::path> configurations = files_in(shipped_dir, ".CFG");
+    ASSERT_FALSE(files.empty());
+    ASSERT_EQ(configurations.size(), files.size());
+    files.insert(files.end(), configurations.begin(), configurations.end());
+    for (const fs::path& f : files) round_trip(f);
+}
+
+TEST_F(CfgToolTest, FilesSavedByOrvoShowAndBuildBackToTheSameBytes) {
+    {
+        SavedByOrvo orvo(dir, "other 1");
+        orvo.save("fresh.cfg");
+        orvo.save_definition("other.def");
+        // Settings of every kind changed, negative and wide values included.
+        window_table[7] = ScreenWindow{3, 5, 2, 79, 4, 6, 1, 9, 3, 2, 0x1234};
+        current_window = 7;
+        current_bank = 4;
+        markers.marker[2] = ScreenMarker{12, 40};
+        beep_length = -2;
+        beep_pitch = 0x11223344;
+        synth_definitions[synth_other].port = 8;
+        orvo.save("changed.cfg");
+        // A description typed over a longer one, through the save dialog.
+        orvo.m.key("Return");
+        orvo.m.key("c");
+        for (int i = 0; i < 20; i++) orvo.m.key("BackSpace");
+        orvo.type("desk");
+        orvo.m.key("Return");
+        orvo.m.run_in_program([] { save_menu(); });
+        EXPECT_STREQ(config_description, "desk");
+    }
+    {
+        // The accent mini, in slot 0, with its init text's escape bytes.
+        SavedByOrvo orvo(dir, "");
+        orvo.save("mini.cfg");
+        orvo.save_definition("mini.def");
+    }
+    {
+        // A definition whose stop text ends in a backslash, loaded and saved
+        // whole by Orvo.
+        fs::copy_file(synths_dir / "DECEXT.DEF", dir / "decext.def");
+        SavedByOrvo orvo(dir, "other 1");
+        orvo.m.run_in_program([] { load_definition_text("decext.def"); });
+        EXPECT_EQ(std::string(current_definition().stop_text), "\x1bP;10z\x1b\\");
+        orvo.save("decext.cfg");
+    }
+    for (const char* name : {"fresh.cfg", "other.def", "changed.cfg", "orvo.cfg", "mini.cfg", "mini.def", "decext.cfg"})
+        round_trip(dir / name);
+}
+
+TEST_F(CfgToolTest, BadAndCutFilesAreRefusedNamingTheFieldAndOrvosErrorNumber) {
+    const std::string cfg = contents(shipped_dir / "LITETALK.CFG");
+    const std::string def = contents(synths_dir / "LITETALK.DEF");
+    ASSERT_EQ(cfg.size(), (size_t)config_file_size);
+    auto patched = [&](size_t offset, const std::string& bytes) {
+        std::string s = cfg;
+        s.replace(offset, bytes.size(), bytes);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an empty configuration", "empty.cfg", "", "error 1 (version_major)"},
+        {"cut in the description", "cut.cfg", cfg.substr(0, 83), "error 3 (description)"},
+        {"cut in the windows", "cut.cfg", cfg.substr(0, 695), "error 4 (window)"},
+        {"cut in the monitor period", "cut.cfg", cfg.substr(0, 713), "error 14 (monitor_period)"},
+        {"cut in the markers", "cut.cfg", cfg.substr(0, 777), "error 18 (marker)"},
+        {"no synthesizer data", "cut.cfg", cfg.substr(0, 778), "told not to load the synthesizer data"},
+        {"cut in the definition", "cut.cfg", cfg.substr(0, 1143), "error 20 (definition)"},
+        {"a window below the screen", "bad.cfg", patched(84 + 7 * 12 + 1, "\x1a"), "error 4 (window)"},
+        {"bank 5", "bad.cfg", patched(706, std::string("\x05\x00", 2)), "error 10 (current_bank)"},
+        {"synthesizer slot 2", "bad.cfg", patched(778, std::string("\x02\x00", 2)), "error 19 (current_synth)"},
+        {"a definition cut inside a line", "cut.def", def.substr(0, 100), "the file ends inside this line"},
+        {"a definition without its last lines", "cut.def", def.substr(0, def.find("\\\r\n") + 3), "line 2 (definition.init_text)"},
+        {"a name longer than its field", "long.def", "a name far too long for it" + def.substr(def.find("\\\r\n")),
+         "line 1 (definition.name)"},
+        {"a number with a letter after it", "num.def", def.substr(0, def.find("227")) + "2x7" + def.substr(def.find("227") + 3),
+         "line 8 (definition.line_control)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(dir / c.name, c.bytes);
+        for (const char* command : {"check", "show"}) {
+            ToolRun r = tool({command, (dir / c.name).string()});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        }
+    }
+    // The 778 bytes are the error Orvo gives at the start, 19.
+    write(dir / "cut.cfg", cfg.substr(0, 778));
+    EXPECT_NE(tool({"check", (dir / "cut.cfg").string()}).err.find("error 19 (current_synth)"), std::string::npos);
+    ToolRun missing = tool({"check", (dir / "none.cfg").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);
+}
+
+TEST_F(CfgToolTest, BuildRefusesTextsThatAreWrongOrThatOrvoWouldNotLoad) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no kind", "speech_rate = 4\n", "kind = configuration"},
+        {"an unknown field", "kind = configuration\nspeech_speed = 4\n", "line 2: no field named speech_speed"},
+        {"a number too wide", "kind = configuration\nmonitor_period = 256\n", "line 2: monitor_period: 256 is out of range"},
+        {"a text too long", "kind = definition\ndefinition.stop_text = \"123456789012\"\n",
+         "definition.stop_text: \"123456789012\" does not fit its line of the text form"},
+        {"an unknown escape", "kind = definition\ndefinition.name = \"a\\q\"\n", "unknown escape \\q"},
+        {"a field given twice", "kind = configuration\nreader_mode = 1\nreader_mode = 2\n", "line 3: reader_mode is given twice"},
+        {"a window off the screen", "kind = configuration\nwindow 3 = top 1 bottom 26\n", "error 4 (window)"},
+        {"a marker at row 0", "kind = configuration\nmarker Q = row 0\n", "error 18 (marker)"},
+        {"slot 2", "kind = configuration\ncurrent_synth = 2\n", "current_synth: 2 is out of range"},
+        {"a rate the text form cannot hold", "kind = definition\ndefinition.rate_max = 10000\n",
+         "definition.rate_max: 10000 does not fit its line of the text form"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(dir / "in.txt", c.text);
+        fs::remove(dir / "out.bin");
+        ToolRun r = tool({"build", (dir / "in.txt").string(), "-o", (dir / "out.bin").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    }
+    // A few fields named, the rest as Orvo holds them after "ORVO other".
+    write(dir / "in.txt", "kind = configuration\nwindow 3 = top 2 bottom 4  # a comment\ndefinition.name = \"x # y\"\n");
+    ASSERT_EQ(tool({"build", (dir / "in.txt").string(), "-o", (dir / "few.cfg").string()}).status, 0);
+    ToolRun shown = tool({"show", (dir / "few.cfg").string()});
+    EXPECT_NE(shown.out.find("window 3 = top 2 bottom 4 left 1 right 80"), std::string::npos);
+    EXPECT_NE(shown.out.find("definition.name = \"x # y\""), std::string::npos);
+    EXPECT_NE(shown.out.find("definition.init_text = \" Orvo and other synthesizer, ready.\\r\""), std::string::npos);
+}
+
+TEST_F(CfgToolTest, ADefinitionBuildTakesPortAndLineSettingsAsOrvosCommandLineDoes) {
+    const std::string def = (synths_dir / "LITETALK.DEF").string();
+    const std::string built = (dir / "com2.cfg").string();
+    ToolRun r = tool({"build", "--definition", def, "--port", "2", "--baud", "2400", "e", "7", "2", "-o", built});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ToolRun shown = tool({"show", built});
+    EXPECT_NE(shown.out.find("definition.port = 1  # COM2"), std::string::npos);
+    // 2400 baud (5), even parity (3), two stop bits (1), seven data bits (2).
+    EXPECT_NE(shown.out.find("definition.line_control = 0xbe  # 2400 baud, even parity, 2 stop bits, 7 data bits"),
+              std::string::npos);
+    EXPECT_NE(shown.out.find("description = \"litetalk\""), std::string::npos);
+    {
+        sim::Machine m;
+        m.set_sandbox(dir.string());
+        ASSERT_EQ(m.start_orvo("com2"), sim::ProgramState::resident);
+        EXPECT_EQ(m.serial_line_control(1), 0xbe);
+        EXPECT_NE(m.serial_output(1).find("Orvo and LiteTalk, ready."), std::string::npos);
+    }
+    // A definition that starts at the rate Orvo holds before any start
+    // still has its rate sent when its configuration starts.
+    write(dir / "three.txt", "kind = definition\ndefinition.init_text = \"hi\\r\"\ndefinition.default_rate = 3\n");
+    ASSERT_EQ(tool({"build", (dir / "three.txt").string(), "-o", (dir / "three.def").string()}).status, 0);
+    ASSERT_EQ(tool({"build", "--definition", (dir / "three.def").string(), "-o", (dir / "three.cfg").string()}).status, 0);
+    {
+        sim::Machine m;
+        m.set_sandbox(dir.string());
+        ASSERT_EQ(m.start_orvo("three 1"), sim::ProgramState::resident);
+        EXPECT_EQ(m.serial_output(0).substr(0, 4), "3hi\r");
+    }
+    struct Bad {
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {{"--baud", "1000"}, "Invalid baud rate specified."},
+        {{"--baud", "9600", "x"}, "Invalid parity x."},
+        {{"--port", "0"}, "--port 0: use 1 to 4"},
+        {{"--port", "5", "--baud", "9600"}, "not a serial port"},
+    };
+    for (const Bad& b : bad) {
+        std::vector<std::string> args = {"build", "--definition", def};
+        args.insert(args.end(), b.options.begin(), b.options.end());
+        args.insert(args.end(), {"-o", (dir / "bad.cfg").string()});
+        ToolRun refused = tool(args);
+        EXPECT_EQ(refused.status, 1) << b.message;
+        EXPECT_NE(refused.err.find(b.message), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "bad.cfg"));
+    EXPECT_EQ(tool({"build"}).status, 2);
+    EXPECT_EQ(tool({"frobnicate"}).status, 2);
+}
+
+TEST_F(CfgToolTest, DiffNamesTheFieldsThatDiffer) {
+    const std::string lite_cfg = (shipped_dir / "LITETALK.CFG").string();
+    const std::string lite_def = (synths_dir / "LITETALK.DEF").string();
+    ToolRun same = tool({"diff", lite_cfg, lite_cfg});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+    // A configuration made from a definition holds it: the definition's
+    // lines are the same.
+    EXPECT_EQ(tool({"diff", lite_def, lite_cfg}).status, 0);
+
+    ASSERT_EQ(tool({"build", "--definition", lite_def, "--port", "2", "-o", (dir / "com2.cfg").string()}).status, 0);
+    ToolRun port = tool({"diff", lite_cfg, (dir / "com2.cfg").string()});
+    EXPECT_EQ(port.status, 1);
+    EXPECT_EQ(port.out, "definition.port: 0 -> 1\n");
+
+    ToolRun other = tool({"diff", lite_def, (synths_dir / "SPEAKOUT.DEF").string()});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.out.find("definition.name: \"litetalk\" -> \"speak out\"\n"), std::string::npos);
+    EXPECT_NE(other.out.find("definition.default_rate: 8 -> 7\n"), std::string::npos);
+    EXPECT_EQ(other.out.find("definition.port"), std::string::npos);
+}

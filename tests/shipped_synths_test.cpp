@@ -1,0 +1,167 @@
+// Every synthesizer definition that ships in synths/, and the configuration
+// the build makes from it: each loads from the command line and from the
+// disk menu, and starting it sends its rate and its init text, nothing else
+// first.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/review_mode.h"
+#include "files/definition_text.h"
+#include "files/disk_menu.h"
+#include "platform/sim/keyboard.h"
+#include "platform/sim/machine.h"
+#include "speech/speech_state.h"
+#include "speech/synth_definition.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names of synths/*.DEF, without the extension.
+std::vector<std::string> shipped_names() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(ORVO_SOURCE_DIR) / "synths"))
+        if (e.path().extension() == ".DEF") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = (char)tolower((unsigned char)c);
+    return s;
+}
+
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// What starting the definition sends first: its rate when the rate held
+// before differs, then its init text.
+std::string start_bytes(const SynthDefinition& d, bool rate_sent) {
+    std::string s;
+    if (rate_sent) {
+        char number[8];
+        snprintf(number, sizeof number, std::strcmp(d.name, "dectalk") == 0 ? "%u" : "%x", d.default_rate);
+        s = text_of(d.rate_prefix) + number + text_of(d.rate_suffix);
+    }
+    return s + text_of(d.init_text);
+}
+
+struct ShippedTest : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        char pattern[] = "/tmp/orvo_shipped_XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // The definition and its configuration beside ORVO, as make dos puts them.
+    void ship(const std::string& name) {
+        fs::copy_file(fs::path(ORVO_SOURCE_DIR) / "synths" / (name + ".DEF"), fs::path(dir) / (name + ".DEF"),
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(ORVO_SHIPPED_DIR) / (name + ".CFG"), fs::path(dir) / (name + ".CFG"),
+                      fs::copy_options::overwrite_existing);
+    }
+    // The definition as Orvo reads it into the fresh other slot, which is
+    // what the configuration must hold byte for byte.
+    SynthDefinition definition(const std::string& name) {
+        sim::Machine m;
+        m.set_sandbox(dir);
+        EXPECT_EQ(m.start_orvo("other 1"), sim::ProgramState::resident);
+        std::string file = name + ".DEF";
+        m.run_in_program([&] { load_definition_text(file.c_str()); });
+        return current_definition();
+    }
+    void type(sim::Machine& m, const std::string& text) {
+        for (char c : text) {
+            std::string key;
+            ASSERT_TRUE(sim::key_name_for_char(c, key)) << c;
+            m.key(key);
+        }
+    }
+    // The disk menu's load, as a user runs it from review mode.
+    std::string load_from_menu(sim::Machine& m, const std::string& file, const std::vector<std::string>& answers) {
+        m.key("L");
+        type(m, file);
+        m.key("Return");
+        for (const std::string& k : answers) m.key(k);
+        m.clear_output();
+        m.run_in_program([&] {
+            review_loop_depth = 1;
+            disk_menu(0);
+            review_loop_depth = 0;
+        });
+        return m.serial_output(0);
+    }
+};
+
+}  // namespace
+
+TEST_F(ShippedTest, EveryDefinitionHasAnEightThreeNameAndAConfiguration) {
+    const std::vector<std::string> names = shipped_names();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(name.size(), 8u);
+        EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"), std::string::npos);
+        EXPECT_TRUE(fs::exists(fs::path(ORVO_SHIPPED_DIR) / (name + ".CFG")));
+    }
+}
+
+TEST_F(ShippedTest, EachStartsFromTheCommandLineWithItsRateAndInitText) {
+    for (const std::string& name : shipped_names()) {
+        SCOPED_TRACE(name);
+        ship(name);
+        const SynthDefinition d = definition(name);
+        ASSERT_GT(text_of(d.init_text).size(), 0u);
+        sim::Machine m;
+        m.set_sandbox(dir);
+        // ORVO litetalk 1: the name as a user types it, on COM1.
+        ASSERT_EQ(m.start_orvo(lower(name) + " 1"), sim::ProgramState::resident) << m.console();
+        EXPECT_EQ(std::memcmp(&current_definition(), &d, sizeof d), 0) << "the configuration holds the definition";
+        EXPECT_TRUE(m.serial_initialised(0));
+        EXPECT_EQ(m.serial_line_control(0), d.line_control);
+        const std::string expected = start_bytes(d, true);
+        EXPECT_EQ(m.serial_output(0).substr(0, expected.size()), expected);
+    }
+}
+
+TEST_F(ShippedTest, EachLoadsFromTheDiskMenuAsConfigurationAndAsDefinition) {
+    for (const std::string& name : shipped_names()) {
+        SCOPED_TRACE(name);
+        ship(name);
+        const SynthDefinition d = definition(name);
+        {
+            sim::Machine m;
+            m.set_sandbox(dir);
+            ASSERT_EQ(m.start_orvo("other 1"), sim::ProgramState::resident);
+            std::string said = load_from_menu(m, lower(name), {"c", "y"});
+            EXPECT_EQ(std::memcmp(&current_definition(), &d, sizeof d), 0);
+            size_t loaded = said.find(" File red successfully. ");
+            ASSERT_NE(loaded, std::string::npos) << said;
+            // The configuration's rate is not the definition's, so the start
+            // sends it.
+            EXPECT_NE(said.find(start_bytes(d, true), loaded), std::string::npos) << said;
+        }
+        {
+            sim::Machine m;
+            m.set_sandbox(dir);
+            ASSERT_EQ(m.start_orvo("other 1"), sim::ProgramState::resident);
+            const uint16_t rate_before = speech_rate;
+            std::string said = load_from_menu(m, lower(name) + ".def", {"s"});
+            EXPECT_EQ(std::memcmp(&current_definition(), &d, sizeof d), 0);
+            EXPECT_NE(said.find(start_bytes(d, d.default_rate != rate_before)), std::string::npos) << said;
+            EXPECT_EQ(speech_rate, d.default_rate);
+        }
+    }
+}
