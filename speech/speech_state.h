@@ -21,4 +21,6 @@ extern uint8_t announce_attribute_changes;
 extern uint8_t index_pacing;
 extern uint8_t pacing_active;
 extern uint16_t speech_rate;
+// No rate a definition can hold: the next rate set always goes out.
+enum : uint16_t { rate_unknown = 0xFFFF };
 extern uint16_t reader_mode;

@@ -5,6 +5,7 @@
 #include "speech/port_driver.h"
 #include "speech/speech.h"
 #include "speech/speech_keys.h"
+#include "speech/speech_state.h"
 
 // The record is exchanged byte for byte with configuration files.
 static_assert(offsetof(SynthDefinition, name) == 0, "name");
@@ -156,6 +157,8 @@ void start_synthesizer() {
     else if (name_is(def.name, "accent mini"))
         is_accent_mini = 1;
     init_synth_port(def.port, def.line_control);
+    // A synthesizer just started knows nothing of the rate we last set.
+    speech_rate = rate_unknown;
     set_rate(def.default_rate);
     send_field(def.init_text);
 }

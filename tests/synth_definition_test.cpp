@@ -81,6 +81,20 @@ TEST_F(SynthTest, StartingTheOtherDefinitionSendsTheRateThenItsReadyText) {
     EXPECT_EQ(m.tones().size(), 1u);  // the rate click
 }
 
+TEST_F(SynthTest, EveryStartSendsTheRateEvenWhenItIsTheRateAlreadyHeld) {
+    // A synthesizer just started (or just chosen) knows nothing of the rate
+    // last set: a default equal to it must still go out.
+    for (uint16_t held : {(uint16_t)3, (uint16_t)0}) {
+        SCOPED_TRACE(held);
+        m.clear_output();
+        speech_rate = held;
+        current_definition().default_rate = held;
+        start_synthesizer();
+        EXPECT_EQ(m.serial_output(0).substr(0, 2), std::to_string(held) + " ");
+        EXPECT_EQ(speech_rate, held);
+    }
+}
+
 TEST_F(SynthTest, StartingTheAccentMiniPrintsOnLpt3AndInitialisesNoSerialPort) {
     current_synth = synth_accent_mini;
     start_synthesizer();
