@@ -63,6 +63,8 @@ RenderedVoice::RenderedVoice(bool paced, std::string wav_directory)
 
 bool RenderedVoice::speak(const Phrase& phrase, const std::atomic<bool>& stop) {
     Renderer& r = Renderer::instance();
+    // Nothing to hear, keep or wait for: the transcript is all there is.
+    if (!paced_ && wav_directory_.empty()) return !stop;
     std::vector<int16_t> samples;
     Clock::time_point began = Clock::now();
     bool whole = r.render(phrase, [&](const int16_t* s, size_t n) {
@@ -145,6 +147,9 @@ std::unique_ptr<Voice> make_playback_voice(std::string& error) {
 }
 
 bool sound_device_present() {
+    // The tests' own runs must not play, whatever this machine has.
+    const char* none = getenv("ORVO_VOICE_NO_SOUND");
+    if (none && *none) return false;
     const char* server = getenv("PULSE_SERVER");
     if (server && *server) return true;
     struct stat st;

@@ -29,7 +29,7 @@ DOS_OBJ := $(call obj_of,$(DOS_SRC))
 .PHONY: all e2e size
 .DELETE_ON_ERROR:
 
-all: size e2e $(OUT)/ORVO.HLP
+all: size e2e $(OUT)/ORVO.HLP $(OUT)/VOICE.DEF
 
 # The report on every make, the check (which deletes ORVO.COM when it fails)
 # on every link.
@@ -65,6 +65,10 @@ $(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh
 
 # The help file ships beside the program.
 $(OUT)/ORVO.HLP: help/orvo.hlp
+	@cp $< $@
+
+# The definition for orvo-voice, the software synthesizer, beside it too.
+$(OUT)/VOICE.DEF: synths/VOICE.DEF
 	@cp $< $@
 
 $(OUT)/%.COM: $(OUT)/%.elf
