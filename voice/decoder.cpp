@@ -346,6 +346,7 @@ DefinitionDecoder::DefinitionDecoder(PhraseSink& sink, const SynthDefinition& d)
     for (int c = 0; c < 0x20; c++) starts_[c] = c != lf && c != tab;
     starts_[del] = true;
     intro_[esc] = intro_[0x01] = intro_[0x05] = true;
+    for (size_t i = 0; i < commands_.size(); i++) by_first_[(uint8_t)commands_[i].bytes[0]].push_back((uint16_t)i);
     for (const Command& c : commands_) {
         starts_[(uint8_t)c.bytes[0]] = true;
         if (c.bytes[0] == '[') brackets_ = true;
@@ -356,6 +357,12 @@ DefinitionDecoder::DefinitionDecoder(PhraseSink& sink, const SynthDefinition& d)
         if (rate_prefix_[0] == '[') brackets_ = true;
     }
     intro_[cr] = false;
+    // Bytes that, alone, can only be the start of something longer.
+    for (int c = 0; c < 256; c++) {
+        bool single = false, longer = intro_[c] || (!rate_prefix_.empty() && (uint8_t)rate_prefix_[0] == c);
+        for (uint16_t i : by_first_[c]) (commands_[i].bytes.size() == 1 ? single : longer) = true;
+        defer_first_[c] = longer && !single;
+    }
     settle();
 }
 
@@ -501,15 +508,16 @@ DefinitionDecoder::Outcome DefinitionDecoder::evaluate(const std::string& seq, b
     bool more = false;
     size_t best = 0;
     found = nullptr;
-    for (const Command& c : commands_) {
-        size_t n = c.bytes.size();
-        if (seq.size() >= n) {
-            if (n > best && seq.compare(0, n, c.bytes) == 0) {
-                best = n;
-                found = &c;
-            }
-        } else if (c.bytes.compare(0, seq.size(), seq) == 0) {
+    for (uint16_t index : by_first_[c0]) {
+        const Command& c = commands_[index];
+        size_t n = c.bytes.size(), m = std::min(n, seq.size()), k = 1;
+        while (k < m && c.bytes[k] == seq[k]) k++;
+        if (k < m) continue;
+        if (m < n) {
             more = true;
+        } else if (n > best) {
+            best = n;
+            found = &c;
         }
     }
     bool complete = false;
@@ -591,6 +599,7 @@ void DefinitionDecoder::resolve(bool final) {
 
 void DefinitionDecoder::byte(uint8_t c) {
     seq_.push_back((char)c);
+    if (seq_.size() == 1 && defer_first_[c]) return;
     resolve(false);
 }
 

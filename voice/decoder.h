@@ -141,11 +141,13 @@ private:
     void drop_partial() override;
 
     std::vector<Command> commands_;
+    std::vector<uint16_t> by_first_[256];  // commands_ by their first byte
     std::string rate_prefix_, rate_suffix_;
     bool decimal_rate_ = false;
     unsigned rate_digits_ = 1;
     bool brackets_ = false;  // "[:...]" commands, as DECtalks take them
     bool intro_[256] = {};   // control bytes that take arguments
+    bool defer_first_[256] = {};
     struct Letter {
         uint8_t intro, letter;
         Param param;
