@@ -60,30 +60,37 @@ namespace {
 
 const char phrase_text[] = "Orvo and voice synthesizer, ready.";
 
-// From the CR that ends the phrase to the first block of samples.
-struct FirstSample : PhraseSink {
-    Clock::time_point end, first;
-    void phrase(Phrase&& p) override {
+// From the CR that ends the phrase to the first block of samples, the way
+// orvo-voice goes: decoder, queue, the voice's thread, espeak-ng.
+struct FirstSample : Voice {
+    std::atomic<int64_t> first{0};
+    bool speak(const Phrase& p, const std::atomic<bool>&) override {
         Renderer::instance().render(p, [&](const int16_t*, size_t) {
-            first = Clock::now();
+            first = Clock::now().time_since_epoch().count();
             return false;
         });
+        return true;
     }
-    void stop() override {}
 };
 
 }  // namespace
 
 static void FirstSampleLinkedIn(benchmark::State& state) {
-    FirstSample sink;
     Renderer::instance();
+    auto owned = std::make_unique<FirstSample>();
+    FirstSample& voice = *owned;
+    Speaker speaker(std::move(owned), nullptr);
     const std::string head = std::string("\x01" "3s") + phrase_text;
+    DefinitionDecoder d(speaker, *voice_definition());
     for (auto _ : state) {
-        DefinitionDecoder d(sink, *voice_definition());
+        voice.first = 0;
         d.feed((const uint8_t*)head.data(), head.size());
-        sink.end = Clock::now();
+        auto end = Clock::now();
         d.feed((const uint8_t*)"\r", 1);
-        state.SetIterationTime(std::chrono::duration<double>(sink.first - sink.end).count());
+        while (voice.first == 0) std::this_thread::yield();
+        Clock::time_point first{Clock::duration{voice.first.load()}};
+        state.SetIterationTime(std::chrono::duration<double>(first - end).count());
+        speaker.drain();
     }
 }
 BENCHMARK(FirstSampleLinkedIn)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -29,7 +29,7 @@ DOS_OBJ := $(call obj_of,$(DOS_SRC))
 .PHONY: all e2e size
 .DELETE_ON_ERROR:
 
-all: size e2e $(OUT)/ORVO.HLP $(OUT)/VOICE.DEF
+all: size e2e $(OUT)/ORVO.HLP $(OUT)/VOICE.DEF $(OUT)/VOICE.CFG
 
 # The report on every make, the check (which deletes ORVO.COM when it fails)
 # on every link.
@@ -67,8 +67,13 @@ $(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh
 $(OUT)/ORVO.HLP: help/orvo.hlp
 	@cp $< $@
 
-# The definition for orvo-voice, the software synthesizer, beside it too.
+# The definition for orvo-voice, the software synthesizer, beside it too,
+# and the configuration that starts on it (ORVO voice 1). VOICE.CFG is made
+# from VOICE.DEF by build/host/orvo-voice-config.
 $(OUT)/VOICE.DEF: synths/VOICE.DEF
+	@cp $< $@
+
+$(OUT)/VOICE.CFG: synths/VOICE.CFG
 	@cp $< $@
 
 $(OUT)/%.COM: $(OUT)/%.elf
