@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -324,4 +325,29 @@ TEST(OrvoVoice, TooMuchUnspokenTextSendsXoffAndAStopSendsXon) {
     ASSERT_EQ(recv(s, &got, 1, 0), 1);
     EXPECT_EQ(got, 0x11);
     close(s);
+}
+
+TEST(OrvoVoice, ASerialDeviceIsReadAndItsEndIsNotTheProgramsEnd) {
+    Dir dir;
+    int master = -1, slave = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    VoiceRun run({"--device", name, "--line", "9600,n,8,1", "--transcript", dir.file("t.txt"), "--wav", dir.path});
+    for (int i = 0; i < 500 && run.errors.find("reading") == std::string::npos; i++) {
+        run.read_errors();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(run.errors.find(std::string("reading ") + name + " at 9600,n,8,1"), std::string::npos) << run.errors;
+    // The accent mini's start has no phrase end: a pause lets it be heard.
+    const std::string start = "\x1b" "Rd\x1b" "YX\x1b" "A3\x1b" "R9\x1b" "=B\x1b" "Op\x1b" "=F  Orvo and accent mini, ready.";
+    ASSERT_EQ(write(master, start.data(), start.size()), (ssize_t)start.size());
+    std::vector<std::string> line;
+    ASSERT_TRUE(wait_for_line(dir.file("t.txt"), "Orvo and accent mini, ready.", &line));
+    EXPECT_EQ(line[4], "volume=95");
+    close(slave);
+    close(master);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(run.wait(100ms), -1) << "ended with its device: " << run.errors;
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait(5000ms), 0);
 }

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -116,6 +117,8 @@ int listen_on(int port, Speaker& speaker, const Source& source) {
         if (n > 0 && (fds[0].revents & POLLIN)) {
             int c = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0) {
+                int nodelay = 1;
+                setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof nodelay);
                 // A new connection is DOSBox started again: the old one is gone.
                 session.reset();
                 if (client >= 0) close(client);
