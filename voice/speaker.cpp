@@ -127,9 +127,12 @@ namespace {
 class PlaybackVoice : public Voice {
 public:
     bool speak(const Phrase& phrase, const std::atomic<bool>& stop) override {
+        if (stop) return false;
         std::string text = espeak_text(phrase);
         espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
         while (espeak_IsPlaying() && !stop) sleep_ms(2);
+        // A stop that came between the check above and the start.
+        if (stop) espeak_Cancel();
         return !stop;
     }
     void silence() override { espeak_Cancel(); }
@@ -181,11 +184,13 @@ public:
         spd_set_voice_pitch(c_, scale((s.pitch - 50) * 2));
         spd_set_volume(c_, scale(s.volume - 100));
         std::string text = utf8_text(phrase.text);
+        if (stop) return false;
         int id = spd_say(c_, SPD_TEXT, text.c_str());
         if (id < 0) return !stop;
         // The notice of its end, or a generous time for its length.
         auto limit = Clock::now() + std::chrono::seconds(10) + std::chrono::milliseconds(200 * text.size());
         while (speechd_finished != id && !stop && Clock::now() < limit) sleep_ms(2);
+        if (stop) spd_cancel(c_);
         return !stop;
     }
     void silence() override { spd_cancel(c_); }
@@ -280,14 +285,14 @@ size_t Speaker::unspoken() const {
     return queued_bytes_ + speaking_bytes_;
 }
 
-void Speaker::wait_until_below(size_t bytes) {
+void Speaker::wait_until_below(size_t bytes, const std::function<bool()>& give_up) {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [&] { return queued_bytes_ + speaking_bytes_ < bytes; });
+    while (queued_bytes_ + speaking_bytes_ >= bytes && !give_up()) idle_.wait_for(lock, std::chrono::milliseconds(20));
 }
 
-void Speaker::drain() {
+void Speaker::drain(const std::function<bool()>& give_up) {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    while (!(queue_.empty() && !busy_) && !give_up()) idle_.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 void Speaker::run() {

@@ -88,8 +88,9 @@ public:
     void stop() override;
 
     size_t unspoken() const;  // text bytes queued or speaking
-    void wait_until_below(size_t bytes);
-    void drain();  // returns when nothing is queued or speaking
+    // Both return early when give_up says so.
+    void wait_until_below(size_t bytes, const std::function<bool()>& give_up = [] { return false; });
+    void drain(const std::function<bool()>& give_up = [] { return false; });  // nothing queued or speaking
     double seconds() const;
 
     // More than this is never queued: a phrase beyond it is dropped.

@@ -229,7 +229,7 @@ int read_stdin(Speaker& speaker, const Source& source) {
         Session session(speaker, source.protocol, source.definition, -1);
         while (!stop_requested()) {
             // A batch waits for the voice rather than dropping text.
-            speaker.wait_until_below(Speaker::queue_cap / 2);
+            speaker.wait_until_below(Speaker::queue_cap / 2, stop_requested);
             pollfd p = {0, POLLIN, 0};
             int n = poll(&p, 1, poll_ms);
             if (n < 0 && errno != EINTR) break;
@@ -243,7 +243,7 @@ int read_stdin(Speaker& speaker, const Source& source) {
             session.tick();
         }
     }
-    if (!stop_requested()) speaker.drain();
+    speaker.drain(stop_requested);
     return 0;
 }
 
