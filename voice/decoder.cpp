@@ -142,12 +142,53 @@ void Decoder::cut_piece() {
 void OtherDecoder::feed(const uint8_t* data, size_t size) {
     size_t i = 0;
     while (i < size) {
-        size_t j = i;
-        while (j < size && data[j] != cr) j++;
-        append_text(data + i, j - i);
-        if (j == size) break;
-        end_phrase();
-        i = j + 1;
+        if (state_ == text) {
+            size_t j = i;
+            while (j < size && printable(data[j])) j++;
+            append_text(data + i, j - i);
+            if (j == size) break;
+            i = j;
+        }
+        uint8_t c = data[i];
+        switch (state_) {
+            case text:
+                i++;
+                if (c == cr) {
+                    end_phrase();
+                } else if (c == esc) {
+                    state_ = escape;
+                    left_ = 2;
+                } else if (c == 0x01 || c == 0x05) {
+                    state_ = argument;
+                    digits_ = false;
+                } else {
+                    append_text(&c, 1);
+                }
+                break;
+            case escape:
+                // Another synthesizer's command: ESC and two characters.
+                i++;
+                if (--left_ == 0) state_ = text;
+                break;
+            case argument:
+                // ^A or ^E, a signed number and a letter (either order).
+                if (c == '+' || c == '-' || c == '=' || is_digit(c)) {
+                    digits_ = digits_ || is_digit(c);
+                    i++;
+                } else if (is_letter(c) || c == '@' || c == '?') {
+                    i++;
+                    state_ = digits_ ? text : trailing;
+                } else {
+                    state_ = text;
+                }
+                break;
+            case trailing:
+                if (c == '+' || c == '-' || is_digit(c))
+                    i++;
+                else
+                    state_ = text;
+                break;
+        }
     }
 }
 

@@ -85,11 +85,18 @@ private:
     Settings settings_;
 };
 
-// "other": text; CR ends a phrase.
+// "other": text; CR ends a phrase. Another synthesizer's commands (ESC and
+// two characters, ^A or ^E with a number and a letter) are left out.
 class OtherDecoder : public Decoder {
 public:
     explicit OtherDecoder(PhraseSink& sink) : Decoder(sink) {}
     void feed(const uint8_t* data, size_t size) override;
+
+private:
+    void drop_partial() override { state_ = text; }
+    enum State : uint8_t { text, escape, argument, trailing } state_ = text;
+    uint8_t left_ = 0;
+    bool digits_ = false;
 };
 
 // The accent mini's commands as Orvo sends them.

@@ -84,11 +84,14 @@ TEST(OtherDecoder, TextAndPhraseEnds) {
           {
               {"ready message", "0 Orvo and other synthesizer, ready.\r", {"{175 50 100}0 Orvo and other synthesizer, ready."}},
               {"end phrase with its blank", "one\r two\r ", {"{175 50 100}one", "{175 50 100}two"}},
-              {"control bytes never spoken", "a\x13" "b\x11" "c\x1b" "d\x18" "e\r", {"{175 50 100}abcde"}},
+              {"control bytes never spoken", "a\x13" "b\x11" "c\x1c" "d\x18" "e\r", {"{175 50 100}abcde"}},
               {"line feed and tab read as blanks", "one\ntwo\tthree\r", {"{175 50 100}one two three"}},
               {"empty phrases say nothing", "\r\r   \r", {}},
               {"text with no end is spoken at the end", "no end", {"{175 50 100}no end"}},
               {"spoken cap word", "the  cap Word\r", {"{175 50 100}the  cap Word"}},
+              {"other synthesizers' commands left out", "a\x1b" "R9b\x01" "5sc\x01+35pd\x05" "R5 e\r",
+               {"{175 50 100}abcd e"}},
+              {"half a command at the end", "said\x01+3", {"{175 50 100}said"}},
           });
 }
 
