@@ -116,7 +116,6 @@ private:
 
     enum State : uint8_t { normal, escape, escape_sign, escape_digit, escape_skip } state_ = normal;
     uint8_t first_ = 0;
-    bool dot_pending_ = false;
     Levels levels_;
 };
 

@@ -1,6 +1,9 @@
 // Fuzz target for orvo-voice's decoders (clang -fsanitize=fuzzer, with
-// voice/decoder.cpp). The first byte picks the decoder; the rest is the
-// stream, fed in pieces whose sizes come from the input too.
+// voice/decoder.cpp), for example
+//   clang++ -std=c++17 -fsanitize=fuzzer,address,undefined -I. voice/voice_fuzz.cpp voice/decoder.cpp
+// The first byte picks the decoder (or a definition record taken from the
+// input); the rest is the stream, fed in pieces whose sizes come from the
+// input too.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -71,12 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 2;
     size -= 2;
     std::unique_ptr<voice::Decoder> d;
-    switch (pick % 5) {
+    SynthDefinition any;
+    switch (pick % 6) {
         case 0: d = std::make_unique<voice::OtherDecoder>(sink); break;
         case 1: d = std::make_unique<voice::AccentDecoder>(sink); break;
         case 2: d = std::make_unique<voice::DefinitionDecoder>(sink, defs[0]); break;
         case 3: d = std::make_unique<voice::DefinitionDecoder>(sink, defs[1]); break;
-        default: d = std::make_unique<voice::AutoDecoder>(sink, &defs[0]); break;
+        case 4: d = std::make_unique<voice::AutoDecoder>(sink, &defs[0]); break;
+        default:
+            // Any record at all, texts unterminated included, as a file may hold.
+            if (size < sizeof any) return 0;
+            memcpy(&any, data, sizeof any);
+            data += sizeof any;
+            size -= sizeof any;
+            d = std::make_unique<voice::DefinitionDecoder>(sink, any);
+            break;
     }
     for (size_t i = 0; i < size; i += chunk) {
         d->feed(data + i, size - i < chunk ? size - i : chunk);
