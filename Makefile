@@ -2,11 +2,12 @@
 #   make test   installs what is missing, builds both targets, runs every test
 #   make dos    builds build/dos/ORVO.COM
 #   make run    builds ORVO.COM and runs it in DOSBox, showing what it speaks
+#   make bench-voice  speed figures of orvo-voice, the software synthesizer
 BUILD ?= build
 HOST := $(BUILD)/host
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run bench deps freestanding clean
+.PHONY: all host dos test run bench bench-voice deps freestanding clean
 
 all: host dos
 
@@ -39,6 +40,12 @@ run: dos
 # the table also goes into the README.
 bench: dos
 	python3 e2e/bench.py $(BUILD)/dos --readme README.md
+
+# Speed figures of orvo-voice, from an optimised build (not part of make test).
+bench-voice: deps
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS) --target voice_bench
+	$(BUILD)/bench/voice/voice_bench
 
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,13 @@ have python3 || need="$need python3"
 have dosbox || need="$need dosbox"
 have Xvfb || need="$need xvfb"
 have xdotool || need="$need xdotool"
+# orvo-voice: espeak-ng linked in, its voices, speech-dispatcher's client.
+[ -f /usr/include/espeak-ng/speak_lib.h ] || need="$need libespeak-ng-dev"
+pkg_missing espeak-ng-data && need="$need espeak-ng-data"
+[ -f /usr/include/speech-dispatcher/libspeechd.h ] || need="$need libspeechd-dev"
+# make bench-voice: Google Benchmark, and the espeak-ng program it is timed against.
+[ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
+have espeak-ng || need="$need espeak-ng"
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi
