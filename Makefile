@@ -2,6 +2,7 @@
 #   make test   installs what is missing, builds both targets, runs every test
 #   make dos    builds build/dos/ORVO.COM
 #   make run    builds ORVO.COM and runs it in DOSBox, showing what it speaks
+#   make bench  instructions the resident program costs on DOS (into README)
 #   make bench-voice  speed figures of orvo-voice, the software synthesizer
 BUILD ?= build
 HOST := $(BUILD)/host
