@@ -1,7 +1,7 @@
 # Orvo: a screen reader for DOS.
 #   make test   installs what is missing, builds both targets, runs every test
 #   make dos    builds build/dos/ORVO.COM
-#   make run    builds ORVO.COM and runs it in DOSBox, showing what it speaks
+#   make run    builds both and runs ORVO in DOSBox, speaking through orvo-voice
 BUILD ?= build
 HOST := $(BUILD)/host
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -30,8 +30,8 @@ test: host freestanding dos
 	cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox
 	cd $(HOST) && ctest --output-on-failure -L dosbox
 
-run: dos
-	@sh e2e/run_demo.sh $(BUILD)/dos/ORVO.COM
+run: host dos
+	@sh e2e/run_demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
