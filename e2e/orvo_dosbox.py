@@ -267,6 +267,7 @@ class TranscriptEcho:
 
     def __init__(self, path):
         self.path = path
+        self.last = time.monotonic()
         self.done = threading.Event()
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
@@ -283,6 +284,8 @@ class TranscriptEcho:
                     offset = f.tell()
             except OSError:
                 continue
+            if chunk:
+                self.last = time.monotonic()
             pending += chunk
             while "\n" in pending:
                 line, pending = pending.split("\n", 1)
@@ -290,6 +293,13 @@ class TranscriptEcho:
                 if len(fields) >= 6:
                     print("  %-7s %s" % (fields[1], "\t".join(fields[5:])))
                     sys.stdout.flush()
+
+    def wait_quiet(self, quiet, limit):
+        """Until no phrase has ended for `quiet` seconds (the voice has
+        caught up), or `limit` seconds."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end and time.monotonic() - self.last < quiet:
+            time.sleep(0.2)
 
     def stop(self):
         time.sleep(0.5)
@@ -339,7 +349,7 @@ DEMO = [
     ("wait", 1.0, None),
     ("keys", ["Up", "Up", "Home", "Return"], "Up, Up, Home, Enter: read the line with the version"),
     ("wait", 4.0, None),
-    ("keys", ["Return", "KP_Insert"], "Enter, then Ins at once: the same line, cut short"),
+    ("keys", ["Up", "Return", "KP_Insert"], "Up, Enter, then Ins at once: the same line, cut short"),
     ("wait", 1.0, None),
     ("keys", ["Escape"], "Escape: leave review mode (two tones)"),
     ("wait", 1.0, None),
@@ -380,6 +390,8 @@ def run_demo(args, directory, port, mapper, program):
                 s.keys(value)
             else:
                 time.sleep(value)
+        if echo:
+            echo.wait_quiet(6.0, 20.0)
         print("-- end of the demonstration")
     finally:
         if s:
@@ -426,6 +438,8 @@ def main(argv=None):
         raise KeyboardInterrupt
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGHUP, stop)
+    # Ctrl+C ends the run even where the shell started us with it ignored.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
 
     voice = listener = echo = None
     try:

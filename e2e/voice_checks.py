@@ -339,7 +339,7 @@ def read_transcript(path):
     return rows
 
 
-def check_voice(dosdir, voice):
+def check_voice(dosdir, voice, orvo="voice 1"):
     """ORVO voice 1 with COM1 wired to orvo-voice --transcript --wav: the
     ready message is spoken; a line read in review mode is spoken whole;
     read again and stopped at once, it ends stopped."""
@@ -354,7 +354,7 @@ def check_voice(dosdir, voice):
         orvo_dosbox.prepare_dir(folder, dosdir)
         port = orvo_dosbox.free_port()
         p = orvo_dosbox.start_voice([voice, "--listen", str(port), "--transcript", transcript, "--wav", wav], port)
-        s = dosbox_run.Session(folder, ["ORVO voice 1"], keys=True,
+        s = dosbox_run.Session(folder, ["ORVO " + orvo], keys=True,
                                conf_edit=lambda t: set_conf(t, [("serial", "serial1", orvo_dosbox.com1_to(port))]))
 
         def phrase(pred):
@@ -373,7 +373,7 @@ def check_voice(dosdir, voice):
             return phrase(lambda r: r[3].strip() == line and r[1] == end)
         if not wait_for(lambda: read_line("spoken"), 20):
             failed.append("the line was not spoken whole (transcript: %s)" % read_transcript(transcript)[1:])
-        s.keys(["Return", "KP_Insert"])
+        s.keys(["Up", "Return", "KP_Insert"])  # Enter read the line and went down one
         if not wait_for(lambda: read_line("stopped"), 20):
             failed.append("the line read again was not stopped (transcript: %s)" % read_transcript(transcript)[1:])
         s.keys(["Escape"])
