@@ -331,11 +331,11 @@ def run_window(args, directory, port, mapper, program):
             finally:
                 end_process(p)
             # A start that fails at once (seen now and then) is tried once more.
-            if status == 0 or time.monotonic() - start > START_FAILURE_S or attempt:
+            if time.monotonic() - start > START_FAILURE_S or attempt:
                 break
             print("orvo-dosbox: DOSBox ended at start (status %d); starting it again" % status, file=sys.stderr)
         # Only a start that failed is an error; how DOSBox ends later is its own.
-        if status != 0 and time.monotonic() - start <= START_FAILURE_S:
+        if time.monotonic() - start <= START_FAILURE_S:
             raise LaunchError("DOSBox ended at start with status %d (--verbose shows its messages)" % status)
     finally:
         shutil.rmtree(work, ignore_errors=True)

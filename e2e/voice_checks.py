@@ -219,7 +219,7 @@ def launch(dosdir, folder, out, display, program):
     env.pop("SDL_VIDEODRIVER", None)
     argv = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "orvo_dosbox.py"),
             "--build", os.path.dirname(os.path.abspath(dosdir)), "--dir", folder, "--voice", wrapper,
-            "--orvo", "other 1", "--"] + program
+            "--orvo", "other 1", "--verbose", "--"] + program
     return subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
 
@@ -250,7 +250,9 @@ def check_launcher_run(dosdir, display, how):
             failed.append(NO_START + " (COM1 got %s)"
                           % dosbox_run.escape_bytes(received(out)))
             if p.poll() is not None:
-                failed.append("the launcher ended: %s" % p.communicate()[1].strip())
+                out_text, err = p.communicate()
+                failed.append("the launcher ended (status %d): %s" % (p.returncode, " | ".join(
+                    (out_text + err).strip().splitlines()[-12:])))
             return failed
         if dosbox_run.READY not in received(out):
             failed.append("no ready message before the program's")
