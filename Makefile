@@ -1,7 +1,7 @@
 # Orvo: a screen reader for DOS.
 #   make test   installs what is missing, builds both targets, runs every test
 #   make dos    builds build/dos/ORVO.COM
-#   make run    builds ORVO.COM and runs it in DOSBox, showing what it speaks
+#   make run    builds both and runs ORVO in DOSBox, speaking through orvo-voice
 #   make bench  instructions the resident program costs on DOS (into README)
 #   make bench-voice  speed figures of orvo-voice, the software synthesizer
 BUILD ?= build
@@ -34,8 +34,8 @@ test: host freestanding dos
 	cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox
 	cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox
 
-run: dos
-	@sh e2e/run_demo.sh $(BUILD)/dos/ORVO.COM
+run: host dos
+	@sh e2e/run_demo.sh $(BUILD)
 
 # Instructions ORVO costs on DOS (DOSBox counting one instruction a cycle);
 # the table also goes into the README.

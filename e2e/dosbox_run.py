@@ -151,7 +151,8 @@ class Session:
     """DOSBox (and Xvfb when keys are typed) with everything it started
     ended by close()."""
 
-    def __init__(self, directory, autoexec, keys=False, window=False, echo=None, log=None):
+    def __init__(self, directory, autoexec, keys=False, window=False, echo=None, log=None, conf_edit=None):
+        self.conf_edit = conf_edit  # text -> text, for runs that wire DOSBox otherwise
         self.procs = []
         self.listener = None
         self.dir = directory
@@ -175,7 +176,8 @@ class Session:
         self.listener = Listener(echo)
         conf = os.path.join(self.dir, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(dosbox_conf(self.dir, self.listener.port, autoexec))
+            text = dosbox_conf(self.dir, self.listener.port, autoexec)
+            f.write(self.conf_edit(text) if self.conf_edit else text)
         env = dict(os.environ)
         env["SDL_AUDIODRIVER"] = "dummy"
         if window:

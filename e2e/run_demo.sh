@@ -1,15 +1,16 @@
 #!/bin/sh
-# make run: ORVO resident in DOSBox with its synthesizer on COM1, and the byte
-# stream COM1 receives shown as it arrives (control bytes escaped). With a
-# display, DOSBox opens a window to work in; without one, a short scripted
-# session runs under Xvfb and ends by itself.
-orvo=${1:-build/dos/ORVO.COM}
-if [ ! -f "$orvo" ]; then
-  echo "run_demo.sh: $orvo not found (make dos builds it)" >&2
-  exit 1
-fi
+# make run: Orvo in DOSBox speaking through orvo-voice (e2e/orvo_dosbox.py).
+# With a display DOSBox opens a window to work in, with sound; without one a
+# short scripted session runs under Xvfb and the phrases are left as WAV
+# files and a transcript in BUILD/run. Further arguments go to the launcher.
+build=${1:-build}
+[ $# -gt 0 ] && shift
 here=$(dirname "$0")
-if [ -n "$DISPLAY" ]; then
-  exec python3 "$here/dosbox_run.py" demo --window "$orvo"
+if [ ! -x "$build/host/orvo-voice" ]; then
+  echo "run_demo.sh: $build/host/orvo-voice is not built; showing COM1's bytes instead" >&2
+  set -- --print-com1 "$@"
 fi
-exec timeout 120 python3 "$here/dosbox_run.py" demo "$orvo"
+if [ -n "$DISPLAY" ]; then
+  exec python3 "$here/orvo_dosbox.py" --build "$build" "$@"
+fi
+exec timeout 180 python3 "$here/orvo_dosbox.py" --build "$build" "$@"

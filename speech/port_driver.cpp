@@ -15,6 +15,9 @@ RESIDENT int16_t marks_sent = 0;
 RESIDENT int16_t marks_heard = 0;
 RESIDENT uint32_t last_tick = 0;
 
+RESIDENT uint16_t port_quiet = 0;
+RESIDENT uint32_t quiet_since = 0;
+
 RESIDENT bool (*pacing_wait_point)() = nullptr;
 
 const char separator_chars[] = " !@#^&*()_+|\\;`~/?><[]{}";
@@ -39,6 +42,9 @@ enum : uint8_t {
     data_ready = 0x01,
 };
 
+// Status bits in AH after a send.
+enum : uint16_t { serial_timed_out = 0x8000, printer_timed_out = 0x0100 };
+
 enum : uint16_t { last_serial_port = 3, first_printer_port = 4, last_printer_port = 7 };
 
 uint16_t synth_port() { return current_definition().port; }
@@ -55,9 +61,26 @@ uint16_t printer_request(uint8_t function, uint8_t data, uint16_t* dx_out) {
                         dx_out);
 }
 
+void fall_quiet() {
+    port_quiet = 1;
+    quiet_since = bios_tick_count();
+    tone();
+}
+
 }  // namespace
 
-void serial_send(uint8_t byte) { serial_request(serial_fn_send, byte); }
+bool port_is_quiet() {
+    if (!port_quiet) return false;
+    // The difference also ends the spell when the count wraps at midnight.
+    if (bios_tick_count() - quiet_since < quiet_after_timeout_ticks) return true;
+    port_quiet = 0;
+    return false;
+}
+
+void serial_send(uint8_t byte) {
+    if (port_is_quiet()) return;
+    if (serial_request(serial_fn_send, byte) & serial_timed_out) fall_quiet();
+}
 
 void serial_init(uint16_t port, uint8_t line_control) {
     if (is_null(saved_serial_entry)) return;
@@ -71,7 +94,10 @@ uint8_t serial_receive() {
     return (uint8_t)serial_request(serial_fn_receive, 0);
 }
 
-void printer_send(uint8_t byte) { printer_request(printer_fn_print, byte, nullptr); }
+void printer_send(uint8_t byte) {
+    if (port_is_quiet()) return;
+    if (printer_request(printer_fn_print, byte, nullptr) & printer_timed_out) fall_quiet();
+}
 
 uint8_t read_mark_count() {
     // An interface that does not count marks leaves DX as we gave it: 0.
@@ -100,6 +126,8 @@ uint16_t synth_put(uint8_t byte) {
 }
 
 uint16_t serial_put(uint8_t byte) {
+    // No flow-control polls either while no synthesizer answers.
+    if (port_is_quiet()) return 0;
     if (current_definition().xon_xoff == 0) {
         serial_send(byte);
         return 0;
@@ -139,7 +167,10 @@ void wait_for_voice() {
 }
 
 uint16_t printer_put(uint8_t byte) {
+    if (port_is_quiet()) return 0;
     printer_send(byte);
+    // A time-out on this byte: no mark after it, no wait for the voice.
+    if (port_quiet) return 0;
     if (!pacing_active || !index_pacing || !is_accent_mini) return 0;
     if (pacing_wait_point && engine_stall_count != 0 && pacing_wait_point()) wait_for_voice();
     if (is_separator(byte)) {

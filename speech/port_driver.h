@@ -18,9 +18,19 @@ extern int16_t marks_sent;
 extern int16_t marks_heard;
 extern uint32_t last_tick;
 
+// A send the BIOS reported as timed out (no synthesizer answering) makes the
+// port quiet for about five seconds: every byte meanwhile, the stop sequence
+// too, is dropped without a BIOS call, so a missing synthesizer costs one
+// time-out wait per quiet spell instead of one per byte.
+enum : uint16_t { quiet_after_timeout_ticks = 91 };
+extern uint16_t port_quiet;      // a time-out was reported at quiet_since
+extern uint32_t quiet_since;     // BIOS tick count of that report
+bool port_is_quiet();            // and ends the spell once it has passed
+
 extern const char separator_chars[];  // the 24 separators, NUL-terminated
 bool is_separator(uint8_t c);
 
+// Both report a time-out by one tone and a quiet spell.
 void serial_send(uint8_t byte);
 void serial_init(uint16_t port, uint8_t line_control);
 uint8_t serial_status();

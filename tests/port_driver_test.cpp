@@ -203,4 +203,125 @@ TEST_F(DriverTest, APacedReadingThatHasNotStalledDoesNotWait) {
     pacing_wait_point = nullptr;
 }
 
+// --- a synthesizer that does not answer -------------------------------------
+
+enum : uint32_t { timeout_wait = 18 };  // about a second, as a stock DOSBox waits
+
+struct Silent {
+    const char* what;
+    uint16_t port;     // the definition's port
+    uint8_t xon_xoff;  // serial only
+};
+
+const Silent silent_ports[] = {
+    {"COM1, no flow control", 0, 0},
+    {"COM1 with XON/XOFF", 0, 1},
+    {"LPT3 (the accent mini's port)", 6, 0},
+};
+
+void set_answers(sim::Machine& m, uint16_t port, bool answers) {
+    if (port <= 3)
+        m.serial_answers(port, answers, timeout_wait);
+    else
+        m.printer_answers(port - 4, answers, timeout_wait);
+}
+
+uint32_t timeouts(const sim::Machine& m, uint16_t port) {
+    return port <= 3 ? m.serial_timeouts(port) : m.printer_timeouts(port - 4);
+}
+
+std::string received(const sim::Machine& m, uint16_t port) {
+    return port <= 3 ? m.serial_output(port) : m.printer_output(port - 4);
+}
+
+TEST(NoAnswer, OneTimeOutThenQuietForAFewSecondsThenOneTryAgain) {
+    for (const Silent& c : silent_ports) {
+        Pc pc;
+        sim::Machine& m = pc.m;
+        current_synth = c.port <= 3 ? synth_other : synth_accent_mini;
+        current_definition().port = c.port;
+        current_definition().xon_xoff = c.xon_xoff;
+        click_on_stop = 0;
+        set_answers(m, c.port, false);
+
+        uint32_t start = bios_tick_count();
+        speak_text("The rest of this text is dropped.");
+        EXPECT_EQ(timeouts(m, c.port), 1u) << c.what;
+        EXPECT_EQ(bios_tick_count() - start, (uint32_t)timeout_wait) << c.what;
+        EXPECT_EQ(m.tones().size(), 1u) << c.what;
+
+        // Within the quiet spell nothing reaches the BIOS: no wait, no tone,
+        // not even for the stop sequence.
+        m.ticks(quiet_after_timeout_ticks - 1);
+        m.run();
+        uint32_t before = bios_tick_count();
+        speak_text("Still nobody there.");
+        stop_speech(0);
+        EXPECT_EQ(timeouts(m, c.port), 1u) << c.what;
+        EXPECT_EQ(bios_tick_count(), before) << c.what;
+        EXPECT_EQ(m.tones().size(), 1u) << c.what;
+
+        // Once it has passed the next byte tries again, once.
+        m.ticks(1);
+        m.run();
+        speak_text("Anyone?");
+        EXPECT_EQ(timeouts(m, c.port), 2u) << c.what;
+        EXPECT_EQ(m.tones().size(), 2u) << c.what;
+
+        // The synthesizer switched on: after the spell everything goes out.
+        set_answers(m, c.port, true);
+        m.ticks(quiet_after_timeout_ticks);
+        m.run();
+        speak_text("hello");
+        EXPECT_EQ(received(m, c.port), "hello" + std::string(current_definition().end_phrase_text)) << c.what;
+        EXPECT_EQ(m.tones().size(), 2u) << c.what;
+        click_on_stop = 1;
+    }
+}
+
+void set_tick_count(sim::Machine& m, uint32_t count) {
+    for (uint32_t i = 0; i < 4; i++) m.byte_at(0x46C + i) = (uint8_t)(count >> (8 * i));
+}
+
+TEST(NoAnswer, TheQuietSpellEndsWhenTheClockPassesMidnight) {
+    Pc pc;
+    sim::Machine& m = pc.m;
+    current_definition().xon_xoff = 0;
+    m.serial_answers(0, false, timeout_wait);
+    set_tick_count(m, 0x1800B0 - 30);  // the BIOS count starts again from 0 at midnight
+    speak_text("late");
+    ASSERT_EQ(m.serial_timeouts(0), 1u);
+    set_tick_count(m, 80);  // well past the spell, and past midnight
+    speak_text("early");
+    EXPECT_EQ(m.serial_timeouts(0), 2u);
+}
+
+// What a stock DOSBox showed: a start whose synthesizer never answers waited
+// a second for every byte of the set-up and the ready message.
+TEST(NoAnswer, AStartWithNoSynthesizerWaitsOnce) {
+    struct Case {
+        const char* tail;
+        uint16_t port;
+    };
+    const Case cases[] = {{"other 1", 0}, {"", 6}};
+    for (const Case& c : cases) {
+        uint32_t usual = 0;  // the start's own clock use (it measures the machine)
+        size_t usual_tones = 0;
+        {
+            sim::Machine m;
+            ASSERT_EQ(m.start_orvo(c.tail), sim::ProgramState::resident) << c.tail;
+            usual = bios_tick_count();
+            usual_tones = m.tones().size();
+            ASSERT_NE(received(m, c.port), "") << c.tail;
+        }
+        sim::Machine m;
+        set_answers(m, c.port, false);
+        ASSERT_EQ(m.start_orvo(c.tail), sim::ProgramState::resident) << c.tail;
+        EXPECT_EQ(timeouts(m, c.port), 1u) << c.tail;
+        EXPECT_EQ(bios_tick_count(), usual + timeout_wait) << c.tail;
+        EXPECT_EQ(received(m, c.port), "") << c.tail;
+        EXPECT_EQ(m.tones().size(), usual_tones + 1) << c.tail;
+    }
+}
+
 }  // namespace

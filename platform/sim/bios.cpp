@@ -365,6 +365,12 @@ void Machine::Impl::bios_serial(Regs& r) {
             r.set_ah_al(0x60, 0xB0);
             break;
         case 0x01:
+            if (s.no_answer) {
+                s.timeouts++;
+                wait_for_timeout(s.wait_ticks);
+                r.set_ah_al(0x80 | 0x60, r.al());
+                break;
+            }
             s.output += (char)r.al();
             r.set_ah_al(0x60, r.al());
             break;
@@ -385,12 +391,26 @@ void Machine::Impl::bios_serial(Regs& r) {
     }
 }
 
+// The BIOS's time-out loop: time passes, the caller sees only the clock moved.
+void Machine::Impl::wait_for_timeout(uint32_t ticks) {
+    uint32_t count = (uint32_t)linear(0x46C) | (uint32_t)linear(0x46D) << 8 | (uint32_t)linear(0x46E) << 16 |
+                     (uint32_t)linear(0x46F) << 24;
+    count += ticks;
+    for (int i = 0; i < 4; i++) linear(0x46C + (uint32_t)i) = (uint8_t)(count >> (8 * i));
+}
+
 void Machine::Impl::bios_printer(Regs& r) {
     uint16_t port = r.dx();
     if (port >= printer_ports) return;
     PrinterPort& p = printer[port];
     switch (r.ah()) {
         case 0x00:
+            if (p.no_answer) {
+                p.timeouts++;
+                wait_for_timeout(p.wait_ticks);
+                r.set_ah_al(0x01, r.al());
+                break;
+            }
             p.output += (char)r.al();
             r.set_ah_al(0x90, r.al());
             break;

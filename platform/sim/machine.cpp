@@ -671,6 +671,26 @@ void Machine::set_printer_marks(int port, uint8_t marks) {
     impl_->printer[port].marks_set = true;
 }
 
+void Machine::serial_answers(int port, bool answers, uint32_t wait_ticks) {
+    if (port < 0 || port >= serial_ports) return;
+    impl_->serial[port].no_answer = !answers;
+    impl_->serial[port].wait_ticks = wait_ticks;
+}
+
+void Machine::printer_answers(int port, bool answers, uint32_t wait_ticks) {
+    if (port < 0 || port >= printer_ports) return;
+    impl_->printer[port].no_answer = !answers;
+    impl_->printer[port].wait_ticks = wait_ticks;
+}
+
+uint32_t Machine::serial_timeouts(int port) const {
+    return port >= 0 && port < serial_ports ? impl_->serial[port].timeouts : 0;
+}
+
+uint32_t Machine::printer_timeouts(int port) const {
+    return port >= 0 && port < printer_ports ? impl_->printer[port].timeouts : 0;
+}
+
 const std::vector<Tone>& Machine::tones() const { return impl_->tones; }
 
 std::string Machine::console() const { return impl_->console; }

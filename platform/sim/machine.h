@@ -77,6 +77,14 @@ public:
     uint8_t serial_line_control(int port) const;  // last initialisation byte, or 0
     bool serial_initialised(int port) const;
     void set_printer_marks(int port, uint8_t marks);  // DH of the next status call
+    // With answers false no device answers: each send reports a BIOS
+    // time-out (serial AH bit 7, printer AH 01) and sends nothing, after a
+    // wait that moves the tick count on by wait_ticks. A stock DOSBox:
+    // serial1=dummy, no parallel ports.
+    void serial_answers(int port, bool answers, uint32_t wait_ticks = 18);
+    void printer_answers(int port, bool answers, uint32_t wait_ticks = 18);
+    uint32_t serial_timeouts(int port) const;   // sends that timed out
+    uint32_t printer_timeouts(int port) const;
     const std::vector<Tone>& tones() const;
     std::string console() const;  // what DOS programs wrote to standard output
     void clear_output();          // forget ports, tones and console so far

@@ -84,12 +84,18 @@ struct SerialPort {
     uint64_t polls = 0;
     uint8_t line_control = 0;
     bool initialised = false;
+    bool no_answer = false;
+    uint32_t wait_ticks = 0;
+    uint32_t timeouts = 0;
 };
 
 struct PrinterPort {
     std::string output;
     uint8_t marks = 0;
     bool marks_set = false;
+    bool no_answer = false;
+    uint32_t wait_ticks = 0;
+    uint32_t timeouts = 0;
 };
 
 struct OpenFile {
@@ -234,6 +240,7 @@ struct Machine::Impl {
     void bios_video(Regs& r);
     void bios_keyboard_service(Regs& r);
     void bios_serial(Regs& r);
+    void wait_for_timeout(uint32_t ticks);
     void bios_printer(Regs& r);
     void dos_services(Regs& r);
     void dos_file_services(Regs& r);
