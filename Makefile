@@ -40,13 +40,17 @@ run: host dos
 # Instructions ORVO costs on DOS (DOSBox counting one instruction a cycle);
 # the table also goes into the README.
 bench: dos
-	python3 e2e/bench.py $(BUILD)/dos --readme README.md
+	python3 e2e/bench.py $(BUILD)/dos > $(BUILD)/bench.txt
+	python3 tools/readme_block.py bench README.md < $(BUILD)/bench.txt
 
-# Speed figures of orvo-voice, from an optimised build (not part of make test).
+# Speed figures of orvo-voice, from an optimised build (not part of make
+# test); they also go into the README.
 bench-voice: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS) --target voice_bench
-	$(BUILD)/bench/voice/voice_bench
+	$(BUILD)/bench/voice/voice_bench --benchmark_color=false > $(BUILD)/bench/voice.txt
+	sed -n '/^orvo-voice figures/,$$s/^/    /p' $(BUILD)/bench/voice.txt > $(BUILD)/bench/voice-figures.txt
+	python3 tools/readme_block.py voice README.md < $(BUILD)/bench/voice-figures.txt
 
 clean:
 	rm -rf $(BUILD)

@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """What the resident ORVO costs on DOS, counted in DOSBox.
 
-  bench.py DOSDIR [--readme README.md]
+  bench.py DOSDIR
 
 DOSBox runs with cputype=pentium_slow and a fixed cycle count, so one cycle is
 one instruction and RDTSC counts instructions (BENCH.COM, e2e/bench.cpp). The
 serial service is replaced by a hook that answers at once, so the figures are
 ORVO's own work, not the synthesizer's line speed. A second, plain run loads
-ORVO with LH and reports where it went. With --readme the table replaces the
-one between the bench markers of that file.
+ORVO with LH and reports where it went. It prints the figures as a table.
 """
 
 import argparse
@@ -23,7 +22,6 @@ import dosbox_run  # noqa: E402
 
 CELLS = 80 * 25
 SYMBOLS = ["window_table", "monitoring_enabled", "monitor_period", "current_bank"]
-BEGIN, END = "<!-- bench: begin -->", "<!-- bench: end -->"
 
 
 def symbols(dosdir):
@@ -138,19 +136,9 @@ def table(rows):
     return "\n".join(out)
 
 
-def update_readme(path, text):
-    s = open(path).read()
-    if BEGIN not in s or END not in s:
-        raise RuntimeError("%s has no bench markers" % path)
-    head, rest = s.split(BEGIN, 1)
-    _, tail = rest.split(END, 1)
-    open(path, "w").write(head + BEGIN + "\n" + text + "\n" + END + tail)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("dosdir")
-    ap.add_argument("--readme")
     a = ap.parse_args()
     dosbox_run.dosbox_conf = counting_conf(dosbox_run.dosbox_conf)
     work = dosbox_run.work_dir([os.path.join(a.dosdir, n) for n in ("ORVO.COM", "BENCH.COM")])
@@ -159,10 +147,7 @@ def main():
         free, seg = load_high_run(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    text = table(figures(v, free, seg))
-    print(text)
-    if a.readme:
-        update_readme(a.readme, text)
+    print(table(figures(v, free, seg)))
     return 0
 
 
