@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -314,23 +315,12 @@ private:
     }
 };
 
-// The error number Orvo gives when it loads this image whole (as at the
-// start, synthesizer data included), or 0 when it loads it. Today the number
-// is the one load_config speaks; once the configuration code offers its check
-// of a whole image (a buffer in, the error number out), this function
-// becomes that one call.
-uint16_t orvo_load_error(Session& s, const std::string& image) {
-    s.put("IN.CFG", image);
-    s.heard();
-    uint16_t loaded = 0;
-    s.in_program([&] { loaded = load_config("IN.CFG"); });
-    std::string said = s.heard();
-    if (loaded) return 0;
-    size_t at = said.find(" Error ");
-    if (at != std::string::npos) return (uint16_t)atoi(said.c_str() + at + 7);
-    // Cut inside the definition, the message goes to a port the partial
-    // definition names.
-    return (uint16_t)(config_vars().size());
+// The error number Orvo gives when it loads this image at the start
+// (synthesizer data included), or 0 when it loads it: its own check of the
+// bytes its load reads.
+uint16_t orvo_load_error(const std::string& image) {
+    const size_t read = std::min(image.size(), (size_t)(config_file_size - 4));
+    return check_config_image((const uint8_t*)image.data(), (uint16_t)read, true);
 }
 
 const char* const line_settings_baud[8] = {"110", "150", "300", "600", "1200", "2400", "4800", "9600"};
@@ -676,32 +666,49 @@ std::vector<std::string> text_lines(const std::string& text) {
     return lines;
 }
 
-// Reads a definition text as Orvo does; returns "" when every line reads as
-// written, else what is wrong and where.
-std::string read_definition_image(Session& s, const std::string& bytes) {
-    SynthDefinition& d = current_definition();
-    memset(&d, 0, sizeof d);
-    s.put("IN.DEF", bytes);
-    s.in_program([] { load_definition_text("IN.DEF"); });
-    const SynthDefinition read = d;
-    std::string error;
-    std::string canonical = write_definition_text(s, read, error);
-    d = read;
-    std::vector<std::string> lines = text_lines(canonical);
+// What Orvo's reader makes of a definition text, parsed whole as a load
+// parses it, into a zeroed definition.
+struct DefinitionRead {
+    SynthDefinition definition;
+    uint16_t bad_line;  // 0, or the error number Orvo gives: the line it refuses
+    bool ended, nul_seen;
+};
+
+// A text form longer than this is far past its 28 lines; only its start is
+// ever read.
+constexpr size_t definition_read_limit = 0xFFFF;
+
+DefinitionRead parse_definition(const std::string& bytes, size_t length) {
+    DefinitionRead r;
+    memset(&r.definition, 0, sizeof r.definition);
+    TextFile file = text_in_memory((const uint8_t*)bytes.data(), (uint16_t)std::min(length, definition_read_limit));
+    r.bad_line = parse_definition_text(file, r.definition);
+    r.ended = file.ended;
+    r.nul_seen = file.nul_seen;
+    return r;
+}
+
+// The first of the lines before line `before` (all lines: 0) that does not
+// read as written, given what Orvo read; "" when each one does. unwritable
+// says what of the definition the text form cannot hold.
+std::string first_line_read_otherwise(Session& s, const std::string& bytes, const SynthDefinition& read, size_t before,
+                                      size_t& at, std::string& unwritable) {
+    std::vector<std::string> lines = text_lines(write_definition_text(s, read, unwritable));
     std::vector<Slot> slots = definition_slots(s);
-    size_t at = 0;
-    for (size_t i = 0; i < lines.size() && i < slots.size(); i++) {
+    SynthDefinition& d = current_definition();
+    const SynthDefinition saved = d;
+    at = 0;
+    for (size_t i = 0; i < lines.size() && i < slots.size() && (before == 0 || i + 1 < before); i++) {
         if (bytes.compare(at, lines[i].size(), lines[i]) == 0) {
             at += lines[i].size();
             continue;
         }
         std::string note, where = "line " + std::to_string(i + 1) + " (" + slots[i].key + "): ";
+        d = read;
         std::string orvo = slots[i].get(note);
-        if (at >= bytes.size()) return where + "the file ends before it; Orvo reads " + orvo;
+        d = saved;
         size_t end = bytes.find("\\\r\n", at);
-        if (end == std::string::npos)
-            return where + "the file ends inside this line, before its backslash, CR, LF; Orvo reads " + orvo;
-        std::string line = bytes.substr(at, end - at);
+        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
         std::string why = " (a line that does not read as written moves every line after it)";
         if (slots[i].text && line.size() >= slots[i].size)
             why = "; that is " + std::to_string(line.size()) + " bytes, and the field holds at most " +
@@ -710,6 +717,53 @@ std::string read_definition_image(Session& s, const std::string& bytes) {
             why = "; a number line is plain decimal digits, with a minus sign for a negative number";
         return where + "Orvo reads " + orvo + " but the line is " + escaped(line) + why;
     }
+    return "";
+}
+
+// Why Orvo refuses the text at this line, and what it has read of it.
+std::string definition_refusal(Session& s, const std::string& bytes, const DefinitionRead& r) {
+    std::vector<Slot> slots = definition_slots(s);
+    const Slot& slot = slots[r.bad_line - 1];
+    std::string where = "line " + std::to_string(r.bad_line) + " (" + slot.key + "): ";
+    std::string refused = "; Orvo refuses the file (error " + std::to_string(r.bad_line) + ") and keeps its definition";
+    // Lines moved by an earlier one are why a later one is refused.
+    size_t at = 0;
+    std::string unwritable;
+    std::string moved = first_line_read_otherwise(s, bytes, r.definition, r.bad_line, at, unwritable);
+    if (!moved.empty()) refused += "; the lines move from " + moved;
+    SynthDefinition& d = current_definition();
+    const SynthDefinition saved = d;
+    d = r.definition;
+    std::string note, orvo = slot.get(note);
+    d = saved;
+    if (r.nul_seen) return where + "a NUL byte, which no definition line holds" + refused;
+    if (!r.ended)
+        return where + "the line holds a byte that is no printable character, which a number line cannot hold" + refused;
+    if (bytes.size() > definition_read_limit)
+        return where + "the line does not end within the first " + std::to_string(definition_read_limit) +
+               " bytes, more than orvo-cfg reads" + refused;
+    // Without its last byte the file ends in the line before exactly when
+    // this line starts at the end.
+    if (bytes.empty() || parse_definition(bytes, bytes.size() - 1).bad_line == r.bad_line - 1)
+        return where + "the file ends before it" + refused;
+    return where + "the file ends inside this line, before its backslash, CR, LF (Orvo has read " + orvo + ")" + refused;
+}
+
+// Reads a definition text as Orvo does; returns "" when Orvo takes it and
+// every line reads as written, else what is wrong and where. Orvo's
+// definition becomes what it read, or all zero when it refuses the file.
+std::string read_definition_image(Session& s, const std::string& bytes) {
+    SynthDefinition& d = current_definition();
+    memset(&d, 0, sizeof d);
+    DefinitionRead r = parse_definition(bytes, bytes.size());
+    if (r.bad_line) return definition_refusal(s, bytes, r);
+    // Taken whole, the file may still not say what it seems to: a line too
+    // long for its field runs on into the next.
+    size_t at = 0;
+    std::string error;
+    std::string moved = first_line_read_otherwise(s, bytes, r.definition, 0, at, error);
+    d = r.definition;
+    if (!moved.empty()) return moved;
     if (at < bytes.size())
         return "after line 28: " + std::to_string(bytes.size() - at) + " more bytes, which Orvo does not read";
     return error;
@@ -757,8 +811,17 @@ struct LoadedConfig {
 
 LoadedConfig load_configuration(Session& s, const std::string& bytes) {
     LoadedConfig r;
-    r.error = orvo_load_error(s, bytes);
-    if (r.error) r.message = load_error_text(r.error, bytes.size());
+    r.error = orvo_load_error(bytes);
+    if (r.error) {
+        r.message = load_error_text(r.error, bytes.size());
+        return r;
+    }
+    // Orvo's own load fills the variables the listing shows.
+    s.put("IN.CFG", bytes);
+    uint16_t loaded = 0;
+    s.in_program([&] { loaded = load_config("IN.CFG"); });
+    s.heard();
+    if (!loaded) throw std::runtime_error("Orvo's load refuses a file its check accepts");
     return r;
 }
 
@@ -1059,7 +1122,7 @@ Outcome build_command(const Options& opt) {
                 return fail(1, opt.words[0] + ": " + e.what());
             }
             // What Orvo would refuse is not written.
-            uint16_t refused = orvo_load_error(s, image);
+            uint16_t refused = orvo_load_error(image);
             if (refused) return fail(1, opt.words[0] + ": " + load_error_text(refused, image.size()));
         } else {
             return fail(1, opt.words[0] + ": kind is \"configuration\" or \"definition\", not \"" + k + "\"");

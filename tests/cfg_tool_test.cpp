@@ -175,25 +175,37 @@ TEST_F(CfgToolTest, BadAndCutFilesAreRefusedNamingTheFieldAndOrvosErrorNumber) {
         const char* name;
         std::string bytes;
         const char* message;
+        int orvo_error;  // what Orvo itself says loading the file; 0: it loads it
+        const char* also = nullptr;
     };
     const Case cases[] = {
-        {"an empty configuration", "empty.cfg", "", "error 1 (version_major)"},
-        {"cut in the description", "cut.cfg", cfg.substr(0, 83), "error 3 (description)"},
-        {"cut in the windows", "cut.cfg", cfg.substr(0, 695), "error 4 (window)"},
-        {"cut in the monitor period", "cut.cfg", cfg.substr(0, 713), "error 14 (monitor_period)"},
-        {"cut in the markers", "cut.cfg", cfg.substr(0, 777), "error 18 (marker)"},
-        {"no synthesizer data", "cut.cfg", cfg.substr(0, 778), "told not to load the synthesizer data"},
-        {"cut in the definition", "cut.cfg", cfg.substr(0, 1143), "error 20 (definition)"},
-        {"a window below the screen", "bad.cfg", patched(84 + 7 * 12 + 1, "\x1a"), "error 4 (window)"},
-        {"bank 5", "bad.cfg", patched(706, std::string("\x05\x00", 2)), "error 10 (current_bank)"},
-        {"synthesizer slot 2", "bad.cfg", patched(778, std::string("\x02\x00", 2)), "error 19 (current_synth)"},
-        {"a definition cut inside a line", "cut.def", def.substr(0, 100), "the file ends inside this line"},
-        {"a definition without its last lines", "cut.def", def.substr(0, def.find("\\\r\n") + 3), "line 2 (definition.init_text)"},
+        {"an empty configuration", "empty.cfg", "", "error 1 (version_major)", 1},
+        {"cut in the description", "cut.cfg", cfg.substr(0, 83), "error 3 (description)", 3},
+        {"cut in the windows", "cut.cfg", cfg.substr(0, 695), "error 4 (window)", 4},
+        {"cut in the monitor period", "cut.cfg", cfg.substr(0, 713), "error 14 (monitor_period)", 14},
+        {"cut in the markers", "cut.cfg", cfg.substr(0, 777), "error 18 (marker)", 18},
+        {"no synthesizer data", "cut.cfg", cfg.substr(0, 778), "told not to load the synthesizer data", 19},
+        {"cut in the definition", "cut.cfg", cfg.substr(0, 1143), "error 20 (definition)", 20},
+        {"a window below the screen", "bad.cfg", patched(84 + 7 * 12 + 1, "\x1a"), "error 4 (window)", 4},
+        {"bank 5", "bad.cfg", patched(706, std::string("\x05\x00", 2)), "error 10 (current_bank)", 10},
+        {"synthesizer slot 2", "bad.cfg", patched(778, std::string("\x02\x00", 2)), "error 19 (current_synth)", 19},
+        {"a definition cut inside a line", "cut.def", def.substr(0, 100),
+         "line 12 (definition.rate_min): the file ends inside this line", 12, "Orvo refuses the file (error 12)"},
+        {"a definition without its last lines", "cut.def", def.substr(0, def.find("\\\r\n") + 3),
+         "line 2 (definition.init_text): the file ends before it", 2, "Orvo refuses the file (error 2)"},
+        {"an empty definition", "empty.def", "", "line 1 (definition.name): the file ends before it", 1},
+        {"a NUL in the name", "nul.def", "lite" + std::string(1, '\0') + def.substr(5),
+         "line 1 (definition.name): a NUL byte", 1, "Orvo refuses the file (error 1)"},
+        // The lines after the long one move: the preset text "\x019s"
+        // lands on line 8, a number line, and Orvo refuses it there.
         {"a name longer than its field", "long.def", "a name far too long for it" + def.substr(def.find("\\\r\n")),
-         "line 1 (definition.name)"},
+         "the lines move from line 1 (definition.name)", 8,
+         "line 8 (definition.line_control): the line holds a byte that is no printable character, which a number line "
+         "cannot hold; Orvo refuses the file (error 8)"},
         {"a number with a letter after it", "num.def", def.substr(0, def.find("227")) + "2x7" + def.substr(def.find("227") + 3),
-         "line 8 (definition.line_control)"},
+         "line 8 (definition.line_control): Orvo reads 0x02 but the line is \"2x7\"", 0},
     };
+    SavedByOrvo orvo(dir, "other 1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write(dir / c.name, c.bytes);
@@ -202,7 +214,25 @@ TEST_F(CfgToolTest, BadAndCutFilesAreRefusedNamingTheFieldAndOrvosErrorNumber) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            if (c.also) {
+                EXPECT_NE(r.err.find(c.also), std::string::npos) << r.err;
+            }
         }
+        // The number is the one Orvo speaks.
+        const bool definition = fs::path(c.name).extension() == ".def";
+        const SynthDefinition before = current_definition();
+        orvo.m.clear_output();
+        uint16_t loaded = 0;
+        orvo.m.run_in_program([&] { loaded = definition ? load_definition_text(c.name) : load_config(c.name); });
+        std::string said = orvo.m.serial_output(0);
+        if (c.orvo_error) {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_NE(said.find(" Error " + std::to_string(c.orvo_error) + " reading file"), std::string::npos) << said;
+            EXPECT_EQ(memcmp(&before, &current_definition(), sizeof before), 0);
+        } else {
+            EXPECT_EQ(loaded, 1) << said;
+        }
+        current_definition() = before;
     }
     // The 778 bytes are the error Orvo gives at the start, 19.
     write(dir / "cut.cfg", cfg.substr(0, 778));
