@@ -14,6 +14,7 @@ is bounded in time and ends DOSBox, Xvfb and the listener, also on failure.
 """
 
 import argparse
+import fcntl
 import os
 import re
 import select
@@ -201,25 +202,39 @@ class Session:
         return p
 
     def _start_xvfb(self):
-        r, w = os.pipe()
-        p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                             pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
-                             start_new_session=True)
-        self.procs.append(p)
-        os.close(w)
-        number = b""
-        end = time.monotonic() + 15
-        while time.monotonic() < end and not number.endswith(b"\n"):
-            ready, _, _ = select.select([r], [], [], 0.5)
-            if ready:
-                chunk = os.read(r, 16)
-                if not chunk:
+        # Xvfb servers started at the same moment race for a display number
+        # and the loser can report one it cannot serve: ours start one at a
+        # time, each checked before the next begins.
+        with open(os.path.join(tempfile.gettempdir(), "orvo-xvfb.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            r, w = os.pipe()
+            p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                 pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
+                                 start_new_session=True)
+            self.procs.append(p)
+            os.close(w)
+            number = b""
+            end = time.monotonic() + 15
+            while time.monotonic() < end and not number.endswith(b"\n"):
+                ready, _, _ = select.select([r], [], [], 0.5)
+                if ready:
+                    chunk = os.read(r, 16)
+                    if not chunk:
+                        break
+                    number += chunk
+            os.close(r)
+            if not number.strip().isdigit():
+                raise RuntimeError("Xvfb did not start")
+            display = ":" + number.strip().decode()
+            env = dict(os.environ, DISPLAY=display)
+            for _ in range(20):
+                if p.poll() is not None:
                     break
-                number += chunk
-        os.close(r)
-        if not number.strip().isdigit():
-            raise RuntimeError("Xvfb did not start")
-        return ":" + number.strip().decode()
+                if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True,
+                                  timeout=10).returncode == 0:
+                    return display
+                time.sleep(0.25)
+            raise RuntimeError("Xvfb on %s does not answer" % display)
 
     def _xdotool(self, *args, check=True):
         env = dict(self.env)
