@@ -5,7 +5,7 @@
 namespace {
 
 // "?" cannot be part of a DOS file name, so /? takes no configuration's name.
-const char usage_text[] =
+START_ONLY_DATA const char usage_text[] =
     "Orvo, a screen reader.  Start it once; it stays resident.\n"
     "ORVO [other|NAME] [PORT [BAUD [PARITY WORD STOP]]]\n"
     "  alone: the accent mini on LPT3; other: the generic synthesizer;\n"
@@ -19,7 +19,7 @@ const char usage_text[] =
 
 }  // namespace
 
-int program_main(int argc, char** argv) {
+START_ONLY int program_main(int argc, char** argv) {
     if (argc > 1 && texts_equal(argv[1], "/?")) {
         dos_print(usage_text);
         return 0;

@@ -4,3 +4,4 @@
 #pragma once
 #define RESIDENT
 #define START_ONLY __attribute__((section(".start_only")))
+#define START_ONLY_DATA __attribute__((section(".start_only.data")))

@@ -4,3 +4,4 @@
 #pragma once
 #define RESIDENT __attribute__((section("orvo_resident")))
 #define START_ONLY
+#define START_ONLY_DATA
