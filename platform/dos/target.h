@@ -1,6 +1,7 @@
-// DOS build: resident data is ordinary data of the one segment. Code only
-// the start runs is linked above what stays resident, and is given back to
-// DOS with the rest of the start when the program stays resident.
+// DOS build: resident data is ordinary data of the one segment. Code and
+// constants only the start uses are linked above what stays resident and are
+// given back to DOS with the rest of the start when the program stays
+// resident.
 #pragma once
 #define RESIDENT
 #define START_ONLY __attribute__((section(".start_only")))
