@@ -2,6 +2,7 @@
 
 #include "core/bios_hooks.h"
 #include "core/review_mode.h"
+#include "files/line_input.h"
 #include "platform/bios_calls.h"
 #include "platform/platform.h"
 #include "review/line_reading.h"
@@ -157,6 +158,8 @@ uint16_t end_script() {
 uint16_t start_key_feeding() {
     if (engine_running) return 0;
     if (reader_mode == 2 && review_loop_depth == 0) return 0;
+    // Our own dialogs and readers take the keys as pressed.
+    if (dialog_waiting) return 0;
     capture_application_cursor();
     last_evaluated = review_cursor;
     poll_position = nowhere;
@@ -248,6 +251,26 @@ uint16_t return_to_start(uint16_t) {
     return 1;
 }
 
+uint16_t backspace_unless_stuck(uint16_t) {
+    // A Left that could not move (the start of a field) has no character to
+    // speak, and the Right meant to undo it would move the cursor on, so
+    // that Backspace deleted the character under it: the program gets the
+    // Backspace alone, as typed.
+    if (!first_evaluation && same_place(review_cursor, last_evaluated)) step_index++;
+    return 1;
+}
+
+uint16_t here_unless_stuck(uint16_t) {
+    // A Right that could not move (the end of a field) must not be undone by
+    // a Left, which would leave the cursor one cell left: the cell here is
+    // spoken and the reading ends.
+    if (first_evaluation || !same_place(review_cursor, last_evaluated)) return 1;
+    cell_speech_muted = 0;
+    speak_cell();
+    step_index++;
+    return 1;
+}
+
 uint16_t read_line_after_move(uint16_t) {
     if (first_evaluation || current_line_reading()) return 0;
     read_current_line();
@@ -277,21 +300,33 @@ void start_pacing() {
     read_mark_count();
 }
 
-uint16_t silence(uint16_t) {
-    // A script the engine is in the middle of is stopped by the engine
-    // itself, at its next step.
-    if (engine_running && (feed_busy || (paced_on_accent_mini() && pacing_active == 1 && !engine_stop_request))) {
+namespace {
+
+// The engine is in the middle of a step, or owes a back-up over the text sent
+// but not spoken (and was not asked for it already in vain).
+bool engine_stops_itself() {
+    return engine_running && (feed_busy || (paced_on_accent_mini() && pacing_active == 1 && !engine_stop_request));
+}
+
+}  // namespace
+
+void stop_reading() {
+    if (!engine_running) return;
+    if (engine_stops_itself()) {
+        // Taken up at its next step, speech stop included.
         engine_stop_request = 1;
-    } else {
-        // Nothing of the engine runs underneath, and no back-up over unspoken
-        // text is owed (or one asked for before was never taken up): the
-        // reading ends here, also when no program ever reads its keys.
-        stop_speech(0);
-        if (engine_running) {
-            engine_stop_request = 0;
-            stopped();
-        }
+        return;
     }
+    // Nothing of the engine runs underneath (or a stop asked for before was
+    // never taken up): the reading ends here, also when no program ever
+    // reads its keys.
+    engine_stop_request = 0;
+    stopped();
+}
+
+uint16_t silence(uint16_t) {
+    if (!engine_stops_itself()) stop_speech(0);
+    stop_reading();
     abort_text = 1;
     // Forced, so the capital-letter voice is switched back whatever we think
     // was sent; capital sequences go out whole, so the abort does not cut it.
