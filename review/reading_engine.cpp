@@ -192,7 +192,13 @@ uint16_t feed_key(uint16_t request) {
     if (!engine_running || !current_script) return 0;
     feed_busy = 1;
     bool none_waiting = true;
-    if (!engine_stop_request) raw_key_service(0x0100, &none_waiting);
+    if (!engine_stop_request) {
+        raw_key_service(0x0100, &none_waiting);
+        // The BIOS call returns with interrupts on; the step runs with them
+        // off, as the hook called it, or a tick could start review mode (or
+        // background work) in the middle of it.
+        disable_interrupts();
+    }
     if (engine_stop_request || !none_waiting) {
         if (engine_stop_request) {
             stop_speech(0);
@@ -208,6 +214,7 @@ uint16_t feed_key(uint16_t request) {
         } else {
             // Typed while a script runs: thrown away.
             raw_key_service(0x0000, nullptr);
+            disable_interrupts();
         }
         if (!current_script) {
             stopped();
