@@ -119,11 +119,10 @@ uint16_t shell_read_key() {
 Program prompt(std::vector<std::string>* lines_read) {
     return [lines_read] {
         Machine& m = Machine::current();
-        std::string prompt_text = "C:\\>";
         for (;;) {
             // The shell starts its prompt on a line of its own.
             if (m.cursor_column() != 1) m.write_direct("\r\n");
-            m.write_direct(prompt_text);
+            m.write_direct("C:\\>");
             std::string line;
             size_t pos = 0;  // the cursor within the line, moved by Left and Right
             for (;;) {
@@ -167,14 +166,13 @@ Program prompt(std::vector<std::string>* lines_read) {
             m.write_direct(line.substr(pos));
             m.write_direct("\r\n");
             if (lines_read) lines_read->push_back(line);
-            // The two commands a scenario needs to lay out the screen as
-            // DOSBox's shell does.
+            // The command a scenario needs to lay out the screen as DOSBox's
+            // shell does.
             if (line == "cls") {
+                // DOSBox's shell ends every command with a new line, so its
+                // prompt comes on the cleared screen's second row.
                 video_clear_screen();
-                continue;
-            }
-            if (line.compare(0, 7, "prompt ") == 0) {
-                prompt_text = line.substr(7);
+                m.write_direct("\r\n");
                 continue;
             }
             if (!line.empty()) m.write_direct("\r\n");
