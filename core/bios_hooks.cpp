@@ -111,7 +111,14 @@ uint16_t read_key(const Regs& caller, uint16_t enhanced, bool& zero) {
         do
             check_key(caller, enhanced, zero);
         while (zero);
-        if (!engine_feeds()) return previous_service(caller, enhanced, zero);
+        if (engine_feeds()) continue;
+        // The BIOS read waits inside the BIOS, where no reading started
+        // meanwhile can reach the program: it is made only for a key that
+        // a check just before it still finds (under DOSBox a check can find
+        // a key that is gone by the read).
+        bool none = true;
+        previous_service(caller, (uint16_t)(enhanced | 0x0100), none);
+        if (!none && !engine_feeds()) return previous_service(caller, enhanced, zero);
     }
 }
 

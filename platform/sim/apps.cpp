@@ -166,6 +166,15 @@ Program prompt(std::vector<std::string>* lines_read) {
             m.write_direct(line.substr(pos));
             m.write_direct("\r\n");
             if (lines_read) lines_read->push_back(line);
+            // "PCHECK say WORDS": the DOS runs' test program, which writes its
+            // words through the BIOS teletype (screen echo hears them).
+            if (line.compare(0, 11, "PCHECK say ") == 0) {
+                for (char c : line.substr(11)) video_teletype((uint8_t)c);
+                video_teletype('\r');
+                video_teletype('\n');
+                m.write_direct("\r\n");
+                continue;
+            }
             // The command a scenario needs to lay out the screen as DOSBox's
             // shell does.
             if (line == "cls") {
