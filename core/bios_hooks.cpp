@@ -61,52 +61,64 @@ uint16_t previous_service(const Regs& caller, uint16_t ax, bool& zero) {
     return r.ax();
 }
 
-bool engine_feeds() { return engine_running && reader_mode != 0; }
+// Taken once per use: silence may end the reading in an interrupt between a
+// test and the call.
+EngineStep feeding() { return reader_mode != 0 ? engine_running : nullptr; }
+
+bool engine_feeds() { return feeding() != nullptr; }
 
 // A check of the real keyboard whose answer is not wanted: while the engine
 // has no key to give, keys and ticks are still served and time passes.
-void idle_check(const Regs& caller) {
+void idle_check(const Regs& caller, uint16_t check) {
     bool zero;
-    previous_service(caller, 0x0100, zero);
+    previous_service(caller, check, zero);
 }
 
-// Function 1 as the hook answers it.
-uint16_t check_key(const Regs& caller, bool& zero) {
-    if (engine_feeds()) {
-        uint16_t key = engine_running(0x0100);
+// Function 1 (or 11h: enhanced is 1000h for those) as the hook answers it.
+uint16_t check_key(const Regs& caller, uint16_t enhanced, bool& zero) {
+    uint16_t check = (uint16_t)(enhanced | 0x0100);
+    if (EngineStep step = feeding()) {
+        uint16_t key = step(check);
         if (key != 0) {
             zero = false;
             return key;
         }
         if (engine_running) {
-            idle_check(caller);
+            idle_check(caller, check);
             zero = true;
             return 0;
         }
     }
-    return previous_service(caller, 0x0100, zero);
+    return previous_service(caller, check, zero);
 }
 
-// Function 0 as the hook answers it, before echo. The wait is a run of
-// checks as above, so that a reading started meanwhile takes over at any of
-// them.
-uint16_t read_key(const Regs& caller, bool& zero) {
+// Function 0 (or 10h) as the hook answers it, before echo. The wait is a run
+// of checks as above, so that a reading started meanwhile takes over at any
+// of them.
+uint16_t read_key(const Regs& caller, uint16_t enhanced, bool& zero) {
     for (;;) {
-        if (engine_feeds()) {
-            uint16_t key = engine_running(0x0000);
+        if (EngineStep step = feeding()) {
+            uint16_t key = step(enhanced);
             if (key != 0) {
                 zero = false;
                 return key;
             }
             if (engine_running) {
-                idle_check(caller);
+                idle_check(caller, (uint16_t)(enhanced | 0x0100));
                 continue;
             }
         }
         do
-            check_key(caller, zero);
+            check_key(caller, enhanced, zero);
         while (zero);
-        if (!engine_feeds()) return previous_service(caller, 0x0000, zero);
+        if (engine_feeds()) continue;
+        // The BIOS read waits inside the BIOS, where no reading started
+        // meanwhile can reach the program: it is made only for a key that
+        // a check just before it still finds (under DOSBox a check can find
+        // a key that is gone by the read).
+        bool none = true;
+        previous_service(caller, (uint16_t)(enhanced | 0x0100), none);
+        if (!none && !engine_feeds()) return previous_service(caller, enhanced, zero);
     }
 }
 
@@ -131,18 +143,25 @@ void echo_key(uint16_t key) {
 
 void keyboard_service_hook(Regs& r) {
     uint8_t function = r.ah();
-    if (function != 0x00 && function != 0x01) {
-        // Chained exactly as called: the enhanced functions are the
-        // application's own business, never fed nor echoed.
+    // The enhanced read and check (10h, 11h) are served as the plain ones:
+    // DOSBox's shell and many programs read only with them, and a reading
+    // must reach them too. The rest, 12h's shift state included, goes on as
+    // called, as 02h does.
+    uint16_t enhanced = (uint16_t)((function & 0x10) << 8);
+    uint8_t plain = (uint8_t)(function & ~0x10);
+    if (plain > 0x01) {
         call_far(saved_vectors[saved_keyboard_service], r);
         return;
     }
     disable_interrupts();
     bool zero = true;
-    uint16_t key = function == 0x01 ? check_key(r, zero) : read_key(r, zero);
-    if (function == 0x00) {
-        if (key_echo == 1 && !engine_running && reader_mode != 0 && (uint8_t)key < 0x80) echo_key(key);
-        last_key_read = key;
+    uint16_t key = plain == 0x01 ? check_key(r, enhanced, zero) : read_key(r, enhanced, zero);
+    if (plain == 0x00) {
+        // The enhanced read gives grey keys with E0 where the plain one has
+        // 0: remembered and named as the plain read gives them.
+        uint16_t seen = enhanced && (uint8_t)key == 0xE0 && (key >> 8) != 0 ? (uint16_t)(key & 0xFF00) : key;
+        if (key_echo == 1 && !engine_running && reader_mode != 0 && (uint8_t)seen < 0x80) echo_key(seen);
+        last_key_read = seen;
     }
     // Only AX and the zero flag are ours; the caller's interrupt flag comes
     // back with the return.

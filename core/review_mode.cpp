@@ -115,7 +115,8 @@ void review_loop() {
     review_cursor.row = saved_application_cursor[1];
 
     while (!leave_request) {
-        if (key == 0) key = get_key();
+        // Not get_key: the commands are where readings move the review cursor.
+        if (key == 0) key = keyboard_read();
         if (key == key_escape) break;
         uint16_t row = find_table_row(review_key_table, key);
         if (row != 0)

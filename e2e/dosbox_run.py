@@ -427,6 +427,11 @@ def parse_scenario(path):
             sc["steps"].append(("keys", rest.split()))
         elif word == "type":
             sc["steps"].append(("type", rest.rstrip(" ")))
+        elif word == "pause":
+            seconds = float(re.split(r"\s#", rest, 1)[0])
+            if not 0 < seconds <= 60:
+                raise ValueError("%s:%d: pause wants seconds, more than 0 and at most 60" % (path, number))
+            sc["steps"].append(("pause", seconds))
         elif word == "expect":
             port, _, data = rest.partition(" ")
             sc["expect"][port] = sc["expect"].get(port, b"") + unescape_bytes(data.rstrip(" "))
@@ -468,6 +473,9 @@ def play_scenario(dosdir, sc, log, stacks=False):
         for kind, value in sc["steps"]:
             if kind == "keys":
                 s.keys(value)
+            elif kind == "pause":
+                time.sleep(value)
+                continue
             else:
                 s.type(value)
             time.sleep(0.3)
@@ -492,6 +500,15 @@ def play_scenario(dosdir, sc, log, stacks=False):
         if s:
             s.close()
         shutil.rmtree(d, ignore_errors=True)
+
+
+def scenario_pauses(path):
+    """Seconds a scenario's pause lines add to its run (0 if it cannot be
+    read; the run reports that)."""
+    try:
+        return sum(v for k, v in parse_scenario(path)["steps"] if k == "pause")
+    except (OSError, ValueError):
+        return 0
 
 
 def speaks_on_com1(sc):
@@ -661,7 +678,7 @@ def main():
     deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90, "screen_echo": 90, "command_after_review": 90,
                 "demo": 0 if a.mode == "demo" and a.window else 110}.get(a.mode)
     if a.mode == "scenarios":
-        deadline = 30 + 75 * len(a.files)
+        deadline = 30 + 75 * len(a.files) + 2 * int(sum(scenario_pauses(f) for f in a.files))
     if deadline:
         signal.alarm(deadline)
     if a.mode == "run":

@@ -19,6 +19,10 @@ enum : uint16_t {
 
 extern char path_prefix[path_prefix_size];
 
+// Above 0 while a dialog or reader of ours waits in get_key: it gets the keys
+// the user pressed, never a reading script's.
+extern uint8_t dialog_waiting;
+
 uint16_t get_key();
 char* line_input(char* answer, uint16_t max_length, const char* prompt_format, ...);
 // Returns false (name unchanged) when the completed name would not fit in

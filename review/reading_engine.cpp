@@ -2,6 +2,7 @@
 
 #include "core/bios_hooks.h"
 #include "core/review_mode.h"
+#include "files/line_input.h"
 #include "platform/bios_calls.h"
 #include "platform/platform.h"
 #include "review/line_reading.h"
@@ -26,6 +27,9 @@ static RESIDENT ReviewCursor last_evaluated = {0, 0};
 static RESIDENT ReviewCursor poll_position = {0, 0};
 static RESIDENT uint16_t poll_count = 30;
 static RESIDENT uint16_t feed_busy = 0;
+// Set by start_key_feeding until the script's first evaluation; a restart by
+// a step's action is no fresh start.
+static RESIDENT uint8_t fresh_start = 0;
 
 static const ReadingStep sep_l_q_mark = {separator_chars, 0x4B00, 1, back_up_one_mark};
 
@@ -35,6 +39,7 @@ const ReadingStep* const return_left[] = {&any_l_q_return, &step_end};
 namespace {
 
 const ReviewCursor nowhere = {0, 0};
+enum : uint16_t { right_key = 0x4D00, left_key = 0x4B00 };
 
 bool same_place(ReviewCursor a, ReviewCursor b) { return a.column == b.column && a.row == b.row; }
 
@@ -67,37 +72,66 @@ uint16_t evaluate(const ReadingStep* step, uint16_t key) {
     poll_position = review_cursor;
     cell_speech_muted = step->quiet;
     uint16_t speak = 1;
+    bool spoken_here = false;
     if (engine_stall_count) engine_stall_count--;
     bool met = engine_stall_count == 0 || step->char_class[0] == 0 || in_class(step->char_class, read_cell_char());
     if (met) {
+        ReadingScript script_before = current_script;
+        uint16_t index_before = step_index;
+        // Left that cannot go on stops at the start of the text (a field's
+        // first cell, the window's top-left corner): from there a reading
+        // starts on this cell, not on the one after it.
+        bool at_start = at_window_start() || (engine_stall_count == 0 && step->key == left_key);
         if (step->action) speak = step->action(0);
         if (!first_evaluation && current_script) {
             const ReadingStep* now = current_step();
             if (now->char_class != sentence_end_chars || at_sentence_end() || engine_stall_count == 0) step_index++;
+            // A quiet step right to a class the start's cell is in is met
+            // already: its key would only move off the text's first letter.
+            while (at_start && current_script[step_index]->char_class && current_script[step_index]->key == right_key &&
+                   current_script[step_index]->quiet && current_script[step_index]->char_class[0] != 0 &&
+                   in_class(current_script[step_index]->char_class, read_cell_char()))
+                step_index++;
             key = current_step()->key;
         }
-        engine_stall_count = 10;
+        // Met where it stands and still on the same step (a full stop that
+        // ends no sentence, a return that cannot get back) is no progress: it
+        // counts as a stall, or a cursor that cannot move would keep the
+        // reading going for ever.
+        if (fresh_start || current_script != script_before || step_index != index_before) engine_stall_count = 10;
         const ReadingStep* now = current_step();
-        if (now && at_window_start() && step_index != 0 && key == 0x4D00 && now->quiet == 0) {
+        if (now && at_start && step_index != 0 && key == right_key && now->quiet == 0) {
             cell_speech_muted = 0;
             if (at_sentence_end()) end_phrase();
             speak_cell();
+            spoken_here = true;
         }
     }
     if (!same_place(review_cursor, last_evaluated)) {
         engine_stall_count = 10;
-        if (is_accent_mini) {
+        // Spoken once: the start's cell may have been said above.
+        if (!spoken_here && is_accent_mini) {
             if (at_sentence_end()) end_phrase();
             if (speak) speak_cell();
-        } else {
+        } else if (!spoken_here) {
             if (speak) speak_cell();
             if (at_sentence_end()) end_phrase();
         }
     }
     first_evaluation = 0;
+    fresh_start = 0;
     last_evaluated = review_cursor;
     key_consumed = 1;
     return key;
+}
+
+// A reading stopped where the program's cursor stands.
+void stopped() {
+    engine_running = nullptr;
+    current_script = nullptr;
+    cell_speech_muted = 0;
+    end_phrase();
+    poll_position = nowhere;
 }
 
 uint16_t end_script() {
@@ -124,11 +158,14 @@ uint16_t end_script() {
 uint16_t start_key_feeding() {
     if (engine_running) return 0;
     if (reader_mode == 2 && review_loop_depth == 0) return 0;
+    // Our own dialogs and readers take the keys as pressed.
+    if (dialog_waiting) return 0;
     capture_application_cursor();
     last_evaluated = review_cursor;
     poll_position = nowhere;
     step_index = 0;
     first_evaluation = 1;
+    fresh_start = 1;
     engine_stall_count = 10;
     engine_running = feed_key;
     return 1;
@@ -148,11 +185,20 @@ uint16_t cursor_settled() {
 }
 
 uint16_t feed_key(uint16_t request) {
-    uint8_t function = (uint8_t)(request >> 8);
-    if (feed_busy || function > 1) return 0;
+    // The enhanced read and check (10h, 11h) as the plain ones.
+    uint8_t function = (uint8_t)((request >> 8) & ~0x10);
+    if (feed_busy || (request >> 8) > 0x11 || function > 1) return 0;
+    // Ended meanwhile by silence, between the caller's test and this call.
+    if (!engine_running || !current_script) return 0;
     feed_busy = 1;
     bool none_waiting = true;
-    if (!engine_stop_request) raw_key_service(0x0100, &none_waiting);
+    if (!engine_stop_request) {
+        raw_key_service(0x0100, &none_waiting);
+        // The BIOS call returns with interrupts on; the step runs with them
+        // off, as the hook called it, or a tick could start review mode (or
+        // background work) in the middle of it.
+        disable_interrupts();
+    }
     if (engine_stop_request || !none_waiting) {
         if (engine_stop_request) {
             stop_speech(0);
@@ -168,12 +214,10 @@ uint16_t feed_key(uint16_t request) {
         } else {
             // Typed while a script runs: thrown away.
             raw_key_service(0x0000, nullptr);
+            disable_interrupts();
         }
         if (!current_script) {
-            engine_running = nullptr;
-            cell_speech_muted = 0;
-            end_phrase();
-            poll_position = nowhere;
+            stopped();
             feed_busy = 0;
             return 0;
         }
@@ -200,7 +244,9 @@ uint16_t record_start(uint16_t) {
 
 uint16_t return_to_start(uint16_t) {
     capture_application_cursor();
-    if (review_cursor.row < return_point.row || same_place(review_cursor, return_point)) {
+    // A cursor that cannot get back stalls the step; the reading then ends
+    // where it stands.
+    if (review_cursor.row < return_point.row || same_place(review_cursor, return_point) || engine_stall_count == 0) {
         current_script = nullptr;
         engine_running = nullptr;
         return_point = nowhere;
@@ -209,6 +255,26 @@ uint16_t return_to_start(uint16_t) {
     restart(return_left);
     first_evaluation = 1;
     engine_running = feed_key;
+    return 1;
+}
+
+uint16_t backspace_unless_stuck(uint16_t) {
+    // A Left that could not move (the start of a field) has no character to
+    // speak, and the Right meant to undo it would move the cursor on, so
+    // that Backspace deleted the character under it: the program gets the
+    // Backspace alone, as typed.
+    if (!first_evaluation && same_place(review_cursor, last_evaluated)) step_index++;
+    return 1;
+}
+
+uint16_t here_unless_stuck(uint16_t) {
+    // A Right that could not move (the end of a field) must not be undone by
+    // a Left, which would leave the cursor one cell left: the cell here is
+    // spoken and the reading ends.
+    if (first_evaluation || !same_place(review_cursor, last_evaluated)) return 1;
+    cell_speech_muted = 0;
+    speak_cell();
+    step_index++;
     return 1;
 }
 
@@ -241,13 +307,33 @@ void start_pacing() {
     read_mark_count();
 }
 
-uint16_t silence(uint16_t) {
-    // A running script is stopped by the engine itself at its next step, so
-    // its state changes only from inside the engine.
-    if (engine_running)
+namespace {
+
+// The engine is in the middle of a step, or owes a back-up over the text sent
+// but not spoken (and was not asked for it already in vain).
+bool engine_stops_itself() {
+    return engine_running && (feed_busy || (paced_on_accent_mini() && pacing_active == 1 && !engine_stop_request));
+}
+
+}  // namespace
+
+void stop_reading() {
+    if (!engine_running) return;
+    if (engine_stops_itself()) {
+        // Taken up at its next step, speech stop included.
         engine_stop_request = 1;
-    else
-        stop_speech(0);
+        return;
+    }
+    // Nothing of the engine runs underneath (or a stop asked for before was
+    // never taken up): the reading ends here, also when no program ever
+    // reads its keys.
+    engine_stop_request = 0;
+    stopped();
+}
+
+uint16_t silence(uint16_t) {
+    if (!engine_stops_itself()) stop_speech(0);
+    stop_reading();
     abort_text = 1;
     // Forced, so the capital-letter voice is switched back whatever we think
     // was sent; capital sequences go out whole, so the abort does not cut it.

@@ -19,6 +19,9 @@ extern const ReadingStep* const back_up_marks[];
 extern const ReadingStep* const return_left[];
 
 uint16_t silence(uint16_t);
+// Ends a running reading, or asks the engine to when it is in the middle of
+// a step or owes a back-up; speech is left alone.
+void stop_reading();
 // 1 started (the caller then sets current_script), 0 refused.
 uint16_t start_key_feeding();
 // request: the caller's AX (function in the high byte). The key to hand
@@ -30,4 +33,8 @@ void start_pacing();
 uint16_t record_start(uint16_t);
 uint16_t return_to_start(uint16_t);
 uint16_t read_line_after_move(uint16_t);
+// The first steps of Backspace's and keypad 5's echo: each lets the key act
+// as the plain key would where the cursor cannot move.
+uint16_t backspace_unless_stuck(uint16_t);
+uint16_t here_unless_stuck(uint16_t);
 uint16_t back_up_one_mark(uint16_t);

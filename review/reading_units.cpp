@@ -56,6 +56,8 @@ static const ReadingStep any_u_q_record = {ANY, U, 1, record_start};
 static const ReadingStep any_r_s = {ANY, R, 0, nullptr};
 static const ReadingStep any_l_s = {ANY, L, 0, nullptr};
 static const ReadingStep any_bs_q = {ANY, BS, 1, nullptr};
+static const ReadingStep any_r_q_here = {ANY, R, 1, here_unless_stuck};
+static const ReadingStep any_l_s_backspace = {ANY, L, 0, backspace_unless_stuck};
 
 const ReadingStep* const next_word[] = {&sep_r_q, &aln_r_q, &sep_l_q, &sep_r_s, &sep_l_q, &aln_r_q, &step_end};
 const ReadingStep* const previous_word[] = {&sep_l_q, &aln_l_q, &sep_l_q, &sep_r_s, &sep_l_q, &aln_r_q, &step_end};
@@ -80,8 +82,8 @@ const ReadingStep* const line_down_word[] = {&any_d_q_record, &sep_l_q, &sep_r_s
 const ReadingStep* const line_up_word[] = {&any_u_q_record, &sep_l_q, &sep_r_s, &any_r_q, &any_l_q_return, &step_end};
 const ReadingStep* const echo_right[] = {&any_r_s, &step_end};
 const ReadingStep* const echo_left[] = {&any_l_s, &step_end};
-const ReadingStep* const echo_here[] = {&any_r_q, &any_l_s, &step_end};
-const ReadingStep* const echo_backspace[] = {&any_l_s, &any_r_q, &any_bs_q, &step_end};
+const ReadingStep* const echo_here[] = {&any_r_q_here, &any_l_s, &step_end};
+const ReadingStep* const echo_backspace[] = {&any_l_s_backspace, &any_r_q, &any_bs_q, &step_end};
 
 bool in_class(const char* char_class, uint8_t c) {
     if (c == 0) return true;

@@ -164,8 +164,13 @@ uint16_t restart_synthesizer(uint16_t) {
     SynthDefinition& def = current_definition();
     send_field(def.reset_text);
     end_phrase();
-    speak_field(def.init_text);
-    engine_stop_request = 1;
+    // As sent at the start: its control sequences go out whole whatever the
+    // speech modes (letter by letter would spell them).
+    send_field(def.init_text);
+    end_phrase();
+    // Only a reading that runs is stopped; a request left set would cancel
+    // the next one as soon as it started.
+    stop_reading();
     return 1;
 }
 

@@ -259,7 +259,7 @@ uint16_t fake_feed_key(uint16_t request) {
         return 0;
     }
     uint16_t key = feed->keys[feed->next];
-    if ((request >> 8) == 0x00) feed->next++;
+    if (((request >> 8) & ~0x10) == 0x00) feed->next++;  // a read, plain or enhanced
     return key;
 }
 
@@ -321,7 +321,9 @@ TEST(KeyService, RawCallsBypassTheScriptAndTheEcho) {
     EXPECT_EQ(pc.heard(), "");
 }
 
-TEST(KeyService, EnhancedFunctionsPassThroughUnchanged) {
+TEST(KeyService, EnhancedFunctionsAreServedAsThePlainOnes) {
+    // DOSBox's shell reads only with 10h: a reading must feed it, and what
+    // it reads is echoed and remembered as a plain read would be.
     Resident pc;
     Feed f;
     feed = &f;
@@ -336,8 +338,10 @@ TEST(KeyService, EnhancedFunctionsPassThroughUnchanged) {
         bool got_zero;
     };
     std::vector<Call> calls = {
-        {0x1100, 0x3B00, false, 0, true},  // check: F1 waiting
-        {0x1000, 0x3B00, false, 0, true},  // read
+        {0x1100, 0x4D00, false, 0, true},  // check: the fed key
+        {0x1000, 0x4D00, false, 0, true},  // read: the fed key
+        {0x1100, 0x3B00, false, 0, true},  // the script is done: F1 waiting
+        {0x1000, 0x3B00, false, 0, true},  // read, and echoed
         {0x1100, 0x1100, true, 0, false},  // nothing waiting: AX as it was
         {0x1200, 0x0020, false, 0, true},  // extended shift state: Num Lock
     };
@@ -362,9 +366,26 @@ TEST(KeyService, EnhancedFunctionsPassThroughUnchanged) {
             EXPECT_EQ(c.got_zero, c.zero) << std::hex << c.ax;
         }
     }
-    EXPECT_TRUE(f.requests.empty()) << "the script is not asked";
-    EXPECT_EQ(pc.heard(), "");
-    EXPECT_EQ(last_key_read, 0x1234);
+    ASSERT_FALSE(f.requests.empty());
+    for (uint16_t request : f.requests) EXPECT_TRUE(request == 0x1000 || request == 0x1100) << std::hex << request;
+    EXPECT_EQ(pc.heard(), " F1 " + pc.eop) << "the fed key is not echoed, the typed one is";
+    EXPECT_EQ(last_key_read, 0x3B00);
+}
+
+TEST(KeyService, GreyKeysReadWithTheEnhancedReadAreEchoedAndRememberedByScanCode) {
+    Resident pc;
+    key_echo = 1;
+    uint16_t got = 0;
+    push_key_word(pc.m, 0x48E0);
+    pc.m.run_in_program([&] {
+        Regs r = regs_with_ax(0x1000);
+        r.flags = flag_interrupt;
+        raise_interrupt(0x16, r);
+        got = r.ax();
+    });
+    EXPECT_EQ(got, 0x48E0) << "the caller gets the key as its BIOS gives it";
+    EXPECT_EQ(pc.heard(), " up arrow " + pc.eop);
+    EXPECT_EQ(last_key_read, 0x4800);
 }
 
 TEST(KeyService, AReadingTakesOverAnEditorWaitingInARead) {

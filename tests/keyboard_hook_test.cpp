@@ -260,7 +260,10 @@ TEST(Silence, StopsSpeechOrTheRunningReadingAndPutsTheNormalVoiceBack) {
         bool engine;
         const char* sent;
     };
-    for (Case c : {Case{false, "<stop><normal>"}, Case{true, "<normal>"}}) {
+    // With a reading that the engine is not in the middle of, the reading
+    // ends at once, with its end of phrase: a program that never takes its
+    // keys cannot keep it pending.
+    for (Case c : {Case{false, "<stop><normal>"}, Case{true, "<stop>\r <normal>"}}) {
         sim::Machine m;
         std::vector<uint16_t> keys;
         ASSERT_EQ(m.start_orvo("other 1"), sim::ProgramState::resident);
@@ -275,7 +278,8 @@ TEST(Silence, StopsSpeechOrTheRunningReadingAndPutsTheNormalVoiceBack) {
         m.run();
         EXPECT_TRUE(keys.empty()) << "the key is used up";
         EXPECT_EQ(m.serial_output(0), c.sent);
-        EXPECT_EQ(engine_stop_request, c.engine ? 1 : 0) << "the engine stops the reading itself";
+        EXPECT_EQ(engine_running, nullptr) << "the reading ended";
+        EXPECT_EQ(engine_stop_request, 0);
         EXPECT_EQ(abort_text, 1);
         engine_running = nullptr;
     }

@@ -220,15 +220,15 @@ TEST_F(KeysTest, TheAccentMiniLetsThePresetKeyThrough) {
 
 TEST_F(KeysTest, RestartResetsAndReinitialisesTheSynthesizer) {
     start_accent_mini();
-    letter_by_letter = 1;  // the init text goes through speak_text
+    // The init text goes out whole as at the start, whatever the modes:
+    // spelled, its control sequences would be broken.
+    letter_by_letter = 1;
     engine_stop_request = 0;
     EXPECT_EQ(restart_synthesizer(0), 1u);
     std::string init = esc + "YX" + esc + "YZ" + esc + "A3" + esc + "R9" + esc + "=B" + esc + "Op" + esc +
                        "=F  Orvo and accent mini, ready.";
-    std::string spelled;
-    for (char c : init) spelled += c == 'A' ? " Aigh " : c == 'a' ? " aigh " : std::string(1, c) + " ";
-    EXPECT_EQ(printed(), esc + "=x" + esc + "=X.\r " + spelled + ".\r ");
-    EXPECT_EQ(engine_stop_request, 1u);
+    EXPECT_EQ(printed(), esc + "=x" + esc + "=X.\r " + init + ".\r ");
+    EXPECT_EQ(engine_stop_request, 0u) << "nothing was reading: no stop is left for the next reading";
     EXPECT_EQ(m.tones().size(), 1u);  // the stop click; no rate is sent
     EXPECT_EQ(m.serial_initialised(0), false);
 }

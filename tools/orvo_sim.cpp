@@ -325,6 +325,10 @@ int run_scenario(Options o) {
     for (const scenario::Step& step : sc.steps) {
         if (step.kind == scenario::Step::keys) {
             for (const std::string& k : step.words) ok = press(m, k, o.ticks_between) && ok;
+        } else if (step.kind == scenario::Step::pause) {
+            // The BIOS clock's 18.2 ticks a second.
+            m.ticks((uint32_t)(step.seconds * 18.2065 + 0.5));
+            m.run();
         } else {
             ok = type_text(m, step.text, o.ticks_between) && ok;
         }

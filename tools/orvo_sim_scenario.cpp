@@ -1,6 +1,7 @@
 #include "tools/orvo_sim_scenario.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <sstream>
 
@@ -140,6 +141,16 @@ bool parse(const std::string& text, Scenario& out, std::string& error) {
             while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
             if (rest.empty()) return fail("type without text");
             out.steps.push_back(Step{Step::type, {}, rest});
+        } else if (word == "pause") {
+            if (!have_orvo) return fail("pause before the orvo line");
+            std::string value = without_comment(rest);
+            char* end = nullptr;
+            double seconds = strtod(value.c_str(), &end);
+            if (value.empty() || *end != 0 || !(seconds > 0 && seconds <= 60))
+                return fail("pause wants seconds, more than 0 and at most 60: " + value);
+            Step step{Step::pause, {}, ""};
+            step.seconds = seconds;
+            out.steps.push_back(step);
         } else if (word == "expect") {
             size_t port_end = rest.find(' ');
             std::string port = rest.substr(0, port_end);

@@ -12,9 +12,10 @@ const int port_count = 8;
 const char* port_name(int port);
 
 struct Step {
-    enum Kind { keys, type } kind;
+    enum Kind { keys, type, pause } kind;
     std::vector<std::string> words;  // keys: xdotool key names
     std::string text;                // type: the characters
+    double seconds = 0;              // pause: time with no key
 };
 
 struct Expectation {

@@ -109,6 +109,13 @@ private:
 
 }  // namespace
 
+// DOSBox's shell reads its line with the enhanced read (function 10h) only.
+uint16_t shell_read_key() {
+    Regs r = regs_with_ax(0x1000);
+    raise_interrupt(0x16, r);
+    return r.ax();
+}
+
 Program prompt(std::vector<std::string>* lines_read) {
     return [lines_read] {
         Machine& m = Machine::current();
@@ -117,31 +124,66 @@ Program prompt(std::vector<std::string>* lines_read) {
             if (m.cursor_column() != 1) m.write_direct("\r\n");
             m.write_direct("C:\\>");
             std::string line;
+            size_t pos = 0;  // the cursor within the line, moved by Left and Right
             for (;;) {
-                uint16_t key = keyboard_read();
+                uint16_t key = shell_read_key();
                 if (key == key_enter) break;
+                if (key == key_left) {
+                    if (pos > 0) {
+                        --pos;
+                        m.write_direct("\b");
+                    }
+                    continue;
+                }
+                if (key == key_right) {
+                    if (pos < line.size()) m.write_direct(line.substr(pos++, 1));
+                    continue;
+                }
                 if (key == key_backspace) {
-                    if (!line.empty()) {
-                        line.pop_back();
-                        m.write_direct("\b \b");
+                    // The rest of the line is drawn one to the left.
+                    if (pos > 0) {
+                        line.erase(--pos, 1);
+                        m.write_direct("\b" + line.substr(pos) + " " + std::string(line.size() - pos + 1, '\b'));
                     }
                     continue;
                 }
                 if (key == key_escape) {
                     // The shell drops the whole line.
+                    m.write_direct(line.substr(pos));
                     while (!line.empty()) {
                         line.pop_back();
                         m.write_direct("\b \b");
                     }
+                    pos = 0;
                     continue;
                 }
                 uint8_t c = typed_char(key);
                 if (c == 0 || line.size() >= prompt_line_limit) continue;
-                line.push_back((char)c);
-                m.write_direct(std::string(1, (char)c));
+                line.insert(pos, 1, (char)c);
+                m.write_direct(line.substr(pos) + std::string(line.size() - pos - 1, '\b'));
+                ++pos;
             }
+            m.write_direct(line.substr(pos));
             m.write_direct("\r\n");
             if (lines_read) lines_read->push_back(line);
+            // "PCHECK say WORDS": the DOS runs' test program, which writes its
+            // words through the BIOS teletype (screen echo hears them).
+            if (line.compare(0, 11, "PCHECK say ") == 0) {
+                for (char c : line.substr(11)) video_teletype((uint8_t)c);
+                video_teletype('\r');
+                video_teletype('\n');
+                m.write_direct("\r\n");
+                continue;
+            }
+            // The command a scenario needs to lay out the screen as DOSBox's
+            // shell does.
+            if (line == "cls") {
+                // DOSBox's shell ends every command with a new line, so its
+                // prompt comes on the cleared screen's second row.
+                video_clear_screen();
+                m.write_direct("\r\n");
+                continue;
+            }
             if (!line.empty()) m.write_direct("\r\n");
         }
     };
