@@ -264,11 +264,12 @@ uint16_t text_reader(char* name) {
     reader_paragraph = 0;
     char search_text[reader_search_size] = "";
 
+    // A file's leading line break or blank is not spoken; a first letter is.
     read_unit(1);
-    if (reader_unit[0])
-        speak_text(reader_unit + 1);
-    else
+    if (reader_unit[0] == '\0')
         speak_unit();
+    else
+        speak_text(starts_paragraph(reader_unit) ? reader_unit + 1 : reader_unit);
 
     for (;;) {
         uint16_t key = get_key();

@@ -102,7 +102,7 @@ TEST_F(DiskMenuTest, ThePathIsAPlainPrefixAndACancelKeepsIt) {
     keys({"Return", "Escape"});
     said = run(disk_menu);
     ASSERT_GE(said.size(), 3u);
-    EXPECT_EQ(said[said.size() - 3], "from the tools. ");
+    EXPECT_EQ(said[said.size() - 3], "Xfrom the tools. ");
     EXPECT_EQ(said[said.size() - 2], " End of read. ");
     EXPECT_EQ(said.back(), menu_ended);
     EXPECT_STREQ(text_file_name, "C:\\TOOLSnote.hlp");
@@ -121,7 +121,7 @@ TEST_F(DiskMenuTest, ReadingATextFile) {
          {"r", "n", "o", "Return", "Escape"},
          Phrases{" Unable to open file, no.hlp.  Please try another file. "} + menu + Phrases{menu_ended}},
         {"read: the menu ends", {"r", "s", "t", "o", "r", "y", "period", "t", "x", "t", "Return", "Right", "Escape"},
-         Phrases{"nce upon a time. ", "The end. ", " End of read. ", menu_ended}},
+         Phrases{"Once upon a time. ", "The end. ", " End of read. ", menu_ended}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

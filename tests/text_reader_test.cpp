@@ -58,30 +58,31 @@ TEST_F(TextReaderTest, SentencesAreTheUnits) {
         const char* what;
         std::string text;
         std::vector<std::string> keys;
-        std::string first;  // without the file's first character
+        std::string first;  // without a leading blank or line break
         Phrases said;
     };
     const std::string long_line(300, 'w');
     const Case cases[] = {
-        {"one and two blanks after full stops", "One. Two.  Three.", {"Right", "Right"}, "ne. ",
+        {"one and two blanks after full stops", "One. Two.  Three.", {"Right", "Right"}, "One. ",
          {"Two. ", "Three. "}},
-        {"a decimal point ends a unit", "x. 3.5 apples.", {"Right", "Right"}, ". ", {"3. ", "5 apples. "}},
-        {"question and exclamation marks end units", "Why? Now! Yes.", {"Right", "Right"}, "hy? ",
+        {"a decimal point ends a unit", "x. 3.5 apples.", {"Right", "Right"}, "x. ", {"3. ", "5 apples. "}},
+        {"question and exclamation marks end units", "Why? Now! Yes.", {"Right", "Right"}, "Why? ",
          {"Now! ", "Yes. "}},
-        {"line breaks inside a sentence become blanks", "A b\r\nc d. E.", {"Right"}, " b c d. ", {"E. "}},
+        {"line breaks inside a sentence become blanks", "A b\r\nc d. E.", {"Right"}, "A b c d. ", {"E. "}},
+        {"a file's leading line break is not spoken", "\r\nOne. Two.", {"Right"}, "One. ", {"Two. "}},
         {"a unit is split after 256 characters", long_line + ". Next.", {"Right", "Right"},
-         std::string(255, 'w') + " ", {std::string(44, 'w') + ". ", "Next. "}},
+         std::string(256, 'w') + " ", {std::string(44, 'w') + ". ", "Next. "}},
         {"Left goes back a unit, and from the first stays there", "One. Two. Three. Four.",
-         {"Right", "Right", "Left", "Left", "Left"}, "ne. ", {"Two. ", "Three. ", "Two. ", "One. ", "One. "}},
-        {"Left from the last unit", "One. Two. Three.", {"Right", "Right", "Left"}, "ne. ",
+         {"Right", "Right", "Left", "Left", "Left"}, "One. ", {"Two. ", "Three. ", "Two. ", "One. ", "One. "}},
+        {"Left from the last unit", "One. Two. Three.", {"Right", "Right", "Left"}, "One. ",
          {"Two. ", "Three. ", "Two. "}},
         {"past the end: the message, then the first unit again", "One. Two.", {"Right", "Right", "Right"},
-         "ne. ", {"Two. ", end_message, "One. "}},
-        {"Ctrl-Z ends a text file", std::string("One. Two.\r\n\x1a") + "Junk.", {"Right", "Right"}, "ne. ",
+         "One. ", {"Two. ", end_message, "One. "}},
+        {"Ctrl-Z ends a text file", std::string("One. Two.\r\n\x1a") + "Junk.", {"Right", "Right"}, "One. ",
          {"Two. ", end_message}},
-        {"an unbound key repeats the unit", "One. Two.", {"Right", "z", "F1"}, "ne. ",
+        {"an unbound key repeats the unit", "One. Two.", {"Right", "z", "F1"}, "One. ",
          {"Two. ", "Two. ", "Two. "}},
-        {"Home reads the first unit whole", "One. Two.", {"Right", "Home"}, "ne. ", {"Two. ", "One. "}},
+        {"Home reads the first unit whole", "One. Two.", {"Right", "Home"}, "One. ", {"Two. ", "One. "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,12 +177,12 @@ TEST_F(TextReaderTest, ANameWithoutADotGetsTheHelpExtension) {
     uint16_t result = 0;
     EXPECT_EQ(read("notes", {"Right"}, &result), (Phrases{"There. "}));
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(first, "ello. ");
+    EXPECT_EQ(first, "Hello. ");
     EXPECT_EQ(opened_name, "notes.hlp");
 }
 
 TEST_F(TextReaderTest, HelpFromReviewModeAndFromTheHelpKey) {
-    write("orvo.hlp", "XHelp one. Help two.");
+    write("orvo.hlp", "\r\nHelp one. Help two.");
     std::vector<uint16_t> app_keys;
     m.start_application(sim::apps::key_reader(&app_keys));
     auto press = [&](const std::string& key) {
