@@ -70,6 +70,21 @@ uint8_t* snapshot_of(uint16_t window) { return WindowSnapshot[(window - 1) % sna
 // The bytes compared: a size beyond the buffer (a bad definition) is cut.
 uint16_t compared_bytes(const ScreenWindow& w) { return w.size < snapshot_size ? w.size : snapshot_size - 1; }
 
+// Four bytes a step: the compare is a good part of each check, and a
+// check runs every few ticks for every monitored window.
+bool same_bytes(const uint8_t* a, const uint8_t* b, uint16_t count) {
+    uint16_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t x, y;
+        __builtin_memcpy(&x, a + i, 4);
+        __builtin_memcpy(&y, b + i, 4);
+        if (x != y) return false;
+    }
+    for (; i < count; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Copies a window's cells into out; false for no window or a refused copy.
 bool copy_cells(uint16_t window, uint8_t* out) {
     if (window < 1 || window >= window_count) return false;
@@ -221,10 +236,7 @@ void take_snapshot(uint16_t window) { copy_cells(window, snapshot_of(window)); }
 
 bool window_changed(uint16_t window) {
     if (!copy_cells(window, snapshot_scratch)) return false;
-    const uint8_t* snapshot = snapshot_of(window);
-    for (uint16_t i = 0; i < compared_bytes(window_table[window]); i++)
-        if (snapshot_scratch[i] != snapshot[i]) return true;
-    return false;
+    return !same_bytes(snapshot_scratch, snapshot_of(window), compared_bytes(window_table[window]));
 }
 
 uint16_t find_colour_bar(uint16_t window, BarDirection direction) {
