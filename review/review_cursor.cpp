@@ -40,22 +40,24 @@ bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8
     VideoState video = video_state();
     if (left < 1 || top < 1 || right > video.columns || bottom > screen_rows) return false;
     if (left > right || top > bottom) return false;
-    uint32_t cells = (uint32_t)(right - left + 1) * (uint32_t)(bottom - top + 1);
-    if (cells * 2 > out_size) return false;
+    // At most 255 columns of 25 rows: the byte count fits 16 bits.
+    uint16_t row_bytes = (uint16_t)((right - left + 1) * 2);
+    if ((uint16_t)(row_bytes * (bottom - top + 1)) > out_size) return false;
 
-    uint16_t n = 0;
     if (direct_video && is_text_mode(video.mode)) {
         uint16_t segment = video.mode == 7 ? mono_text_segment : colour_text_segment;
-        uint16_t row_bytes = (uint16_t)((right - left + 1) * 2);
+        uint16_t line_bytes = (uint16_t)(video.columns * 2);
+        uint16_t offset = (uint16_t)((top - 1) * line_bytes + (left - 1) * 2);
         for (uint8_t row = top; row <= bottom; row++) {
-            uint16_t offset = (uint16_t)(((row - 1) * video.columns + (left - 1)) * 2);
-            peek_bytes(segment, offset, out + n, row_bytes);
-            n = (uint16_t)(n + row_bytes);
+            peek_bytes(segment, offset, out, row_bytes);
+            out += row_bytes;
+            offset = (uint16_t)(offset + line_bytes);
         }
         return true;
     }
 
     // Graphics modes, or direct access switched off: the BIOS, cell by cell.
+    uint16_t n = 0;
     CursorPos saved = video_get_cursor();
     for (uint8_t row = top; row <= bottom; row++) {
         for (uint8_t column = left; column <= right; column++) {
