@@ -362,9 +362,17 @@ void read_window(uint16_t window) {
     read_window_busy = 0;
 }
 
-void background_tick() {
+namespace {
+
+// The passes background_tick found due at this tick, for tick_work.
+RESIDENT uint8_t tracking_due = 0;
+RESIDENT uint8_t monitor_due = 0;
+
+bool caps_warning_held(uint8_t shift) { return (shift & shift_caps_lock) && (shift & (shift_left | shift_right)); }
+
+void tick_work() {
     uint8_t shift = bios_shift_state();
-    if ((shift & shift_caps_lock) && (shift & (shift_left | shift_right))) {
+    if (caps_warning_held(shift)) {
         if (shift_warning_counter == 0 && !(shift & (shift_alt | shift_ctrl))) tone();
         if (++shift_warning_counter >= shift_warning_ticks) shift_warning_counter = 0;
     } else {
@@ -384,15 +392,30 @@ void background_tick() {
         last_echo_time = 0;
     }
 
-    if (keyboard_busy || engine_running) return;
-    if (period_ends(tracking_counter, tracking_period) && tracking_enabled) track_colour_bars();
-    if (!period_ends(monitor_counter, monitor_period) || !monitoring_enabled) return;
+    if (tracking_due) track_colour_bars();
+    if (!monitor_due) return;
     for (uint16_t slot = 1; slot <= windows_per_bank; slot++) {
         uint16_t n = window_of_slot(slot);
         if (window_table[n].monitored != 1 || !window_changed(n)) continue;
         read_window(window_table[n].related);
         take_snapshot(n);
     }
+}
+
+}  // namespace
+
+// Most ticks have nothing to do: the shift state as it was, no echoed phrase
+// waiting to end, no pass due. Those are told here, on the tick's stack; the
+// periods are counted here too, except while a key is being handled.
+void background_tick() {
+    uint8_t shift = bios_shift_state();
+    bool shift_work = shift != previous_shift_byte || caps_warning_held(shift) || shift_warning_counter != 0;
+    tracking_due = monitor_due = 0;
+    if (!keyboard_busy && !engine_running) {
+        tracking_due = period_ends(tracking_counter, tracking_period) && tracking_enabled;
+        monitor_due = period_ends(monitor_counter, monitor_period) && monitoring_enabled;
+    }
+    if (shift_work || last_echo_time != 0 || tracking_due || monitor_due) run_background_work(tick_work);
 }
 
 uint16_t toggle_monitoring(uint16_t) { return flip(monitoring_enabled); }
