@@ -60,7 +60,7 @@ void timer_hook(Regs& r) {
 
     // A hot key interrupted by this tick must finish first: review mode
     // entered inside it would cut its speech and hold the keyboard busy.
-    if (installation_done == 1 && !suspended && !in_review_mode && review_request == 1 && !keyboard_busy &&
+    if (review_request == 1 && installation_done == 1 && !suspended && !in_review_mode && !keyboard_busy &&
         !dos_busy()) {
         // A disk call in progress: wait for a later tick, and do no
         // background work on this one either.
