@@ -408,14 +408,14 @@ void tick_work() {
 // waiting to end, no pass due. Those are told here, on the tick's stack; the
 // periods are counted here too, except while a key is being handled.
 void background_tick() {
-    uint8_t shift = bios_shift_state();
-    bool shift_work = shift != previous_shift_byte || caps_warning_held(shift) || shift_warning_counter != 0;
     tracking_due = monitor_due = 0;
     if (!keyboard_busy && !engine_running) {
         tracking_due = period_ends(tracking_counter, tracking_period) && tracking_enabled;
         monitor_due = period_ends(monitor_counter, monitor_period) && monitoring_enabled;
     }
-    if (shift_work || last_echo_time != 0 || tracking_due || monitor_due) run_background_work(tick_work);
+    uint8_t shift = bios_shift_state();
+    bool shift_work = shift != previous_shift_byte || caps_warning_held(shift) || shift_warning_counter != 0;
+    if (tracking_due || monitor_due || last_echo_time != 0 || shift_work) run_background_work(tick_work);
 }
 
 uint16_t toggle_monitoring(uint16_t) { return flip(monitoring_enabled); }
