@@ -70,16 +70,16 @@ namespace {
 
 // The cell at the review cursor, as read_screen reads it, into cell; false
 // (nothing read) off the screen. Every spoken cell comes through here: in
-// text modes one word of video memory, without the rectangle's set-up.
+// text modes its two bytes of video memory, without the rectangle's set-up.
 bool read_cursor_cell(uint8_t (&cell)[2]) {
     uint8_t column = review_cursor.column, row = review_cursor.row;
     uint8_t mode = bios_video_mode(), columns = bios_video_columns();
     if (!direct_video || !is_text_mode(mode)) return read_screen(column, row, column, row, cell, sizeof cell);
     if (!on_screen(column, row, columns)) return false;
     uint16_t segment = text_segment(mode);
-    uint16_t word = peek16(segment, (uint16_t)(((row - 1) * columns + (column - 1)) * 2));
-    cell[0] = (uint8_t)word;
-    cell[1] = (uint8_t)(word >> 8);
+    uint16_t offset = (uint16_t)(((row - 1) * columns + (column - 1)) * 2);
+    cell[0] = peek8(segment, offset);
+    cell[1] = peek8(segment, (uint16_t)(offset + 1));
     return true;
 }
 
