@@ -21,14 +21,24 @@ static RESIDENT uint8_t timer_stack[timer_stack_size];
 
 namespace {
 
-void run_background_task() {
+// The task's work, only ever one at a time: the task never runs twice at once.
+RESIDENT void (*background_work)() = nullptr;
+
+void run_work_now() {
     enable_interrupts();
-    // Ends the tick's interrupt so the keyboard is served during the task.
+    // Ends the tick's interrupt so the keyboard is served during the work.
     send_end_of_interrupt();
-    background_task();
+    background_work();
 }
 
 }  // namespace
+
+void run_background_work(void (*work)()) {
+    background_work = work;
+    uint16_t top = (uint16_t)(far_address(timer_stack).offset + timer_stack_size - 4);
+    run_on_stack(top, run_work_now);
+    enable_interrupts();
+}
 
 bool dos_in_critical_error() {
     return !is_null(critical_error_flag) && peek8(critical_error_flag.segment, critical_error_flag.offset) != 0;
@@ -50,7 +60,7 @@ void timer_hook(Regs& r) {
 
     // A hot key interrupted by this tick must finish first: review mode
     // entered inside it would cut its speech and hold the keyboard busy.
-    if (installation_done == 1 && !suspended && !in_review_mode && review_request == 1 && !keyboard_busy &&
+    if (review_request == 1 && installation_done == 1 && !suspended && !in_review_mode && !keyboard_busy &&
         !dos_busy()) {
         // A disk call in progress: wait for a later tick, and do no
         // background work on this one either.
@@ -65,9 +75,7 @@ void timer_hook(Regs& r) {
 
     if (reader_mode != 0 && !suspended && task_depth == 0 && background_task) {
         task_depth++;
-        uint16_t top = (uint16_t)(far_address(timer_stack).offset + timer_stack_size - 4);
-        run_on_stack(top, run_background_task);
-        enable_interrupts();
+        background_task();
         task_depth--;
     }
     tick_busy = 0;

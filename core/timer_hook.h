@@ -19,8 +19,14 @@ extern FarPtr indos_flag;
 extern FarPtr critical_error_flag;
 // True while DOS runs its critical-error handler ("Abort, Retry, Fail?").
 bool dos_in_critical_error();
+// Called at a tick on the tick's own stack with interrupts off, so it
+// decides cheaply whether the tick has work; the work itself goes through
+// run_background_work.
 extern void (*background_task)();
 extern uint16_t task_depth;
+// Runs work on the background stack with interrupts on and the tick's
+// interrupt ended, as work that takes time or speaks must run.
+void run_background_work(void (*work)());
 
 // Reading a window aloud from the tick goes through cell speech and the port
 // driver into the BIOS: about 650 bytes of 32-bit frames, with margin.

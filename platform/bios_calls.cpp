@@ -3,12 +3,19 @@
 // Any resident object tells the program's own data segment.
 RESIDENT uint8_t segment_anchor = 0;
 
-Regs regs_with_ax(uint16_t ax) {
+namespace {
+
+// Built in place where a call is made for every byte spoken.
+inline __attribute__((always_inline)) Regs frame_with_ax(uint16_t ax) {
     Regs r = {};
     r.ds = r.es = far_address(&segment_anchor).segment;
     r.set_ax(ax);
     return r;
 }
+
+}  // namespace
+
+Regs regs_with_ax(uint16_t ax) { return frame_with_ax(ax); }
 
 namespace {
 
@@ -113,14 +120,14 @@ bool keyboard_peek(uint16_t& key) {
 }
 
 uint16_t serial_call(FarPtr entry, uint8_t function, uint8_t data, uint16_t port) {
-    Regs r = regs_with_ax((uint16_t)(function << 8 | data));
+    Regs r = frame_with_ax((uint16_t)(function << 8 | data));
     r.set_dx(port);
     call_far(entry, r);
     return r.ax();
 }
 
 uint16_t printer_call(FarPtr entry, uint8_t function, uint8_t data, uint16_t printer, uint16_t* dx_out) {
-    Regs r = regs_with_ax((uint16_t)(function << 8 | data));
+    Regs r = frame_with_ax((uint16_t)(function << 8 | data));
     r.set_dx(printer);
     call_far(entry, r);
     if (dx_out) *dx_out = r.dx();

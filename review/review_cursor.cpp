@@ -21,14 +21,9 @@ namespace {
 
 enum : uint16_t { colour_text_segment = 0xB800, mono_text_segment = 0xB000 };
 
-struct VideoState {
-    uint8_t mode;
-    uint8_t columns;
-};
-
-VideoState video_state() { return VideoState{bios_video_mode(), bios_video_columns()}; }
-
 bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
+
+uint16_t text_segment(uint8_t mode) { return mode == 7 ? mono_text_segment : colour_text_segment; }
 
 bool on_screen(uint8_t column, uint8_t row, uint8_t columns) {
     return column >= 1 && column <= columns && row >= 1 && row <= screen_rows;
@@ -37,25 +32,27 @@ bool on_screen(uint8_t column, uint8_t row, uint8_t columns) {
 }  // namespace
 
 bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t* out, uint16_t out_size) {
-    VideoState video = video_state();
-    if (left < 1 || top < 1 || right > video.columns || bottom > screen_rows) return false;
+    uint8_t mode = bios_video_mode(), columns = bios_video_columns();
+    if (left < 1 || top < 1 || right > columns || bottom > screen_rows) return false;
     if (left > right || top > bottom) return false;
-    uint32_t cells = (uint32_t)(right - left + 1) * (uint32_t)(bottom - top + 1);
-    if (cells * 2 > out_size) return false;
+    // At most 255 columns of 25 rows: the byte count fits 16 bits.
+    uint16_t row_bytes = (uint16_t)((right - left + 1) * 2);
+    if ((uint16_t)(row_bytes * (bottom - top + 1)) > out_size) return false;
 
-    uint16_t n = 0;
-    if (direct_video && is_text_mode(video.mode)) {
-        uint16_t segment = video.mode == 7 ? mono_text_segment : colour_text_segment;
-        uint16_t row_bytes = (uint16_t)((right - left + 1) * 2);
+    if (direct_video && is_text_mode(mode)) {
+        uint16_t segment = text_segment(mode);
+        uint16_t line_bytes = (uint16_t)(columns * 2);
+        uint16_t offset = (uint16_t)((top - 1) * line_bytes + (left - 1) * 2);
         for (uint8_t row = top; row <= bottom; row++) {
-            uint16_t offset = (uint16_t)(((row - 1) * video.columns + (left - 1)) * 2);
-            peek_bytes(segment, offset, out + n, row_bytes);
-            n = (uint16_t)(n + row_bytes);
+            peek_bytes(segment, offset, out, row_bytes);
+            out += row_bytes;
+            offset = (uint16_t)(offset + line_bytes);
         }
         return true;
     }
 
     // Graphics modes, or direct access switched off: the BIOS, cell by cell.
+    uint16_t n = 0;
     CursorPos saved = video_get_cursor();
     for (uint8_t row = top; row <= bottom; row++) {
         for (uint8_t column = left; column <= right; column++) {
@@ -69,15 +66,32 @@ bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8
     return true;
 }
 
+namespace {
+
+// The cell at the review cursor, as read_screen reads it, into cell; false
+// (nothing read) off the screen. Every spoken cell comes through here: in
+// text modes its two bytes of video memory, without the rectangle's set-up.
+bool read_cursor_cell(uint8_t (&cell)[2]) {
+    uint8_t column = review_cursor.column, row = review_cursor.row;
+    uint8_t mode = bios_video_mode(), columns = bios_video_columns();
+    if (!direct_video || !is_text_mode(mode)) return read_screen(column, row, column, row, cell, sizeof cell);
+    if (!on_screen(column, row, columns)) return false;
+    uint16_t segment = text_segment(mode);
+    uint16_t offset = (uint16_t)(((row - 1) * columns + (column - 1)) * 2);
+    cell[0] = peek8(segment, offset);
+    cell[1] = peek8(segment, (uint16_t)(offset + 1));
+    return true;
+}
+
+}  // namespace
+
 uint8_t read_cell_char() {
-    read_screen(review_cursor.column, review_cursor.row, review_cursor.column, review_cursor.row, char_buffer,
-                sizeof char_buffer);
+    read_cursor_cell(char_buffer);
     return char_buffer[0];
 }
 
 uint16_t read_cell() {
-    read_screen(review_cursor.column, review_cursor.row, review_cursor.column, review_cursor.row, cell_buffer,
-                sizeof cell_buffer);
+    read_cursor_cell(cell_buffer);
     return (uint16_t)(cell_buffer[0] | cell_buffer[1] << 8);
 }
 
@@ -88,7 +102,7 @@ void capture_application_cursor() {
 }
 
 void place_hardware_cursor() {
-    if (!on_screen(review_cursor.column, review_cursor.row, video_state().columns)) return;
+    if (!on_screen(review_cursor.column, review_cursor.row, bios_video_columns())) return;
     video_place_cursor(CursorPos{(uint8_t)(review_cursor.column - 1), (uint8_t)(review_cursor.row - 1)});
 }
 
@@ -169,8 +183,7 @@ void speak_cell() {
     if (cell_speech_muted) return;
     // One read for both: a refused read leaves each buffer as it was.
     uint8_t cell[2];
-    if (read_screen(review_cursor.column, review_cursor.row, review_cursor.column, review_cursor.row, cell,
-                    sizeof cell)) {
+    if (read_cursor_cell(cell)) {
         cell_buffer[0] = char_buffer[0] = cell[0];
         cell_buffer[1] = char_buffer[1] = cell[1];
     }

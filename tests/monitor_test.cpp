@@ -117,6 +117,40 @@ TEST_F(MonitorTest, WindowsOfAnotherBankShareTheSnapshotOfTheirSlot) {
     EXPECT_EQ(said(), "");
 }
 
+TEST_F(MonitorTest, AChangeAnywhereInTheComparedCellsIsNoticed) {
+    struct Case {
+        const char* what;
+        uint8_t width;   // one row of cells
+        uint8_t column;  // the cell that changes, from the window's left
+        bool attribute;  // its attribute changes, not its character
+    };
+    const Case cases[] = {
+        {"one cell, its character", 1, 0, false},
+        {"one cell, its attribute", 1, 0, true},
+        {"three cells, the last attribute", 3, 2, true},
+        {"sixteen cells, the first character", 16, 0, false},
+        {"sixteen cells, a middle attribute", 16, 9, true},
+        {"sixteen cells, the last character", 16, 15, false},
+        {"sixteen cells, the last attribute", 16, 15, true},
+    };
+    define(2, 6, 6, 1, 5);
+    m.put_text(1, 6, "Ready");
+    press("ctrl+shift+m");
+    ASSERT_EQ(tones(), 1u) << "monitoring on";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        define(1, 3, 3, 1, c.width);
+        m.put_text(1, 3, std::string(c.width, 'a'), plain);
+        monitor(1, 2);
+        m.clear_output();
+        tick(8);
+        EXPECT_EQ(said(), "") << "unchanged";
+        m.put_text(1 + c.column, 3, c.attribute ? "a" : "b", c.attribute ? bar : plain);
+        EXPECT_NE(ticks_until_spoken(4), 0);
+        EXPECT_EQ(said(), "Ready" + end);
+    }
+}
+
 TEST_F(MonitorTest, LockKeysAndShiftWithCapsLockSoundTones) {
     struct Case {
         const char* what;

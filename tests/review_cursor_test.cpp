@@ -173,6 +173,48 @@ TEST_F(ReviewCursorTest, MonochromeModeReadsTheMonochromeSegment) {
     EXPECT_EQ(read_cell(), 0x0743);
 }
 
+TEST_F(ReviewCursorTest, CellReadsFollowTheColumnCountTheBiosKeeps) {
+    struct Case {
+        const char* what;
+        uint8_t mode, columns, column, row;
+        bool on_screen;
+    };
+    const Case cases[] = {
+        {"80 columns, first cell", 3, 80, 1, 1, true},
+        {"80 columns, last cell", 3, 80, 80, 25, true},
+        {"40 columns, second row", 1, 40, 3, 2, true},
+        {"40 columns, last cell", 1, 40, 40, 25, true},
+        {"40 columns, column 41", 1, 40, 41, 2, false},
+        {"monochrome, last cell", 7, 80, 80, 25, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.set_video_mode(c.mode);
+        m.byte_at(0x44A) = c.columns;
+        uint32_t base = c.mode == 7 ? 0xB0000 : 0xB8000;
+        uint32_t at = base + ((c.row - 1) * c.columns + (c.column - 1)) * 2;
+        m.byte_at(at) = 'Z';
+        m.byte_at(at + 1) = 0x1F;
+        // A cell off the screen reads as the one read before it.
+        put_review_cursor(2, 1);
+        m.byte_at(base + 2) = 'A';
+        m.byte_at(base + 3) = 0x07;
+        EXPECT_EQ(read_cell(), 0x0741);
+        EXPECT_EQ(read_cell_char(), 'A');
+        put_review_cursor(c.column, c.row);
+        uint16_t expected = c.on_screen ? 0x1F5A : 0x0741;
+        EXPECT_EQ(read_cell(), expected);
+        EXPECT_EQ(read_cell_char(), (uint8_t)expected);
+        uint8_t out[2] = {};
+        EXPECT_EQ(read_screen(c.column, c.row, c.column, c.row, out, sizeof out), c.on_screen);
+        if (c.on_screen) {
+            EXPECT_EQ(out[0] | out[1] << 8, 0x1F5A);
+        }
+    }
+    m.set_video_mode(3);
+    m.byte_at(0x44A) = 80;
+}
+
 TEST_F(ReviewCursorTest, CellSpeechSkipsHighCharactersUnlessAsked) {
     struct Case {
         uint8_t character;

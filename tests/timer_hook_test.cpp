@@ -44,15 +44,20 @@ void count_background() {
     background_calls++;
     depth_seen = task_depth;
 }
-// Takes longer than a tick: polls the clock, so that ticks arrive meanwhile.
-// It also frees the tick lock first, as turning the reader back on does from
-// a hot key in the middle of the task.
-void slow_background() {
-    background_calls++;
+// Work that takes longer than a tick: polls the clock, so that ticks arrive
+// meanwhile. It also frees the tick lock first, as turning the reader back on
+// does from a hot key in the middle of the task.
+uint32_t ticks_during_work = 0;
+void slow_work() {
     tick_busy = 0;
     uint32_t start = bios_tick_count();
     for (int i = 0; i < 5000 && bios_tick_count() < start + 3; i++) {
     }
+    ticks_during_work = bios_tick_count() - start;
+}
+void slow_background() {
+    background_calls++;
+    run_background_work(slow_work);
 }
 
 }  // namespace
@@ -128,10 +133,12 @@ TEST_F(TickTest, BackgroundTaskRunsOnEachTickUnlessHeldOff) {
 
 TEST_F(TickTest, TheBackgroundTaskNeverRunsTwiceAtOnce) {
     background_calls = 0;
+    ticks_during_work = 0;
     background_task = slow_background;
     tick(1);
     int after_first = background_calls;
     background_task = nullptr;
+    EXPECT_GE(ticks_during_work, 3u) << "ticks arrive during the work";
     EXPECT_EQ(after_first, 1);
     EXPECT_EQ(task_depth, 0);
     EXPECT_EQ(tick_busy, 0);

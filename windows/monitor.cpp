@@ -70,6 +70,21 @@ uint8_t* snapshot_of(uint16_t window) { return WindowSnapshot[(window - 1) % sna
 // The bytes compared: a size beyond the buffer (a bad definition) is cut.
 uint16_t compared_bytes(const ScreenWindow& w) { return w.size < snapshot_size ? w.size : snapshot_size - 1; }
 
+// Four bytes a step: the compare is a good part of each check, and a
+// check runs every few ticks for every monitored window.
+bool same_bytes(const uint8_t* a, const uint8_t* b, uint16_t count) {
+    uint16_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t x, y;
+        __builtin_memcpy(&x, a + i, 4);
+        __builtin_memcpy(&y, b + i, 4);
+        if (x != y) return false;
+    }
+    for (; i < count; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Copies a window's cells into out; false for no window or a refused copy.
 bool copy_cells(uint16_t window, uint8_t* out) {
     if (window < 1 || window >= window_count) return false;
@@ -221,10 +236,7 @@ void take_snapshot(uint16_t window) { copy_cells(window, snapshot_of(window)); }
 
 bool window_changed(uint16_t window) {
     if (!copy_cells(window, snapshot_scratch)) return false;
-    const uint8_t* snapshot = snapshot_of(window);
-    for (uint16_t i = 0; i < compared_bytes(window_table[window]); i++)
-        if (snapshot_scratch[i] != snapshot[i]) return true;
-    return false;
+    return !same_bytes(snapshot_scratch, snapshot_of(window), compared_bytes(window_table[window]));
 }
 
 uint16_t find_colour_bar(uint16_t window, BarDirection direction) {
@@ -350,9 +362,17 @@ void read_window(uint16_t window) {
     read_window_busy = 0;
 }
 
-void background_tick() {
+namespace {
+
+// The passes background_tick found due at this tick, for tick_work.
+RESIDENT uint8_t tracking_due = 0;
+RESIDENT uint8_t monitor_due = 0;
+
+bool caps_warning_held(uint8_t shift) { return (shift & shift_caps_lock) && (shift & (shift_left | shift_right)); }
+
+void tick_work() {
     uint8_t shift = bios_shift_state();
-    if ((shift & shift_caps_lock) && (shift & (shift_left | shift_right))) {
+    if (caps_warning_held(shift)) {
         if (shift_warning_counter == 0 && !(shift & (shift_alt | shift_ctrl))) tone();
         if (++shift_warning_counter >= shift_warning_ticks) shift_warning_counter = 0;
     } else {
@@ -372,15 +392,30 @@ void background_tick() {
         last_echo_time = 0;
     }
 
-    if (keyboard_busy || engine_running) return;
-    if (period_ends(tracking_counter, tracking_period) && tracking_enabled) track_colour_bars();
-    if (!period_ends(monitor_counter, monitor_period) || !monitoring_enabled) return;
+    if (tracking_due) track_colour_bars();
+    if (!monitor_due) return;
     for (uint16_t slot = 1; slot <= windows_per_bank; slot++) {
         uint16_t n = window_of_slot(slot);
         if (window_table[n].monitored != 1 || !window_changed(n)) continue;
         read_window(window_table[n].related);
         take_snapshot(n);
     }
+}
+
+}  // namespace
+
+// Most ticks have nothing to do: the shift state as it was, no echoed phrase
+// waiting to end, no pass due. Those are told here, on the tick's stack; the
+// periods are counted here too, except while a key is being handled.
+void background_tick() {
+    tracking_due = monitor_due = 0;
+    if (!keyboard_busy && !engine_running) {
+        tracking_due = period_ends(tracking_counter, tracking_period) && tracking_enabled;
+        monitor_due = period_ends(monitor_counter, monitor_period) && monitoring_enabled;
+    }
+    uint8_t shift = bios_shift_state();
+    bool shift_work = shift != previous_shift_byte || caps_warning_held(shift) || shift_warning_counter != 0;
+    if (tracking_due || monitor_due || last_echo_time != 0 || shift_work) run_background_work(tick_work);
 }
 
 uint16_t toggle_monitoring(uint16_t) { return flip(monitoring_enabled); }
