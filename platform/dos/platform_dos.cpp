@@ -47,19 +47,17 @@ void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count)
         return;
     }
     if (count == 0) return;
-    load_fs(segment);
+    // DS is the source for the one string move, and back at once: interrupt
+    // entries load their own.
     uint32_t from = offset, to = (uint32_t)(uintptr_t)out, n = count;
     asm volatile(
-        "1:\n\t"
-        "movb %%fs:(%k0), %%al\n\t"
-        "movb %%al, (%k1)\n\t"
-        "incl %k0\n\t"
-        "incl %k1\n\t"
-        "decl %k2\n\t"
-        "jnz 1b"
-        : "+r"(from), "+r"(to), "+r"(n)
-        :
-        : "eax", "memory", "cc");
+        "pushw %%ds\n\t"
+        "movw %w3, %%ds\n\t"
+        "rep movsb\n\t"
+        "popw %%ds"
+        : "+S"(from), "+D"(to), "+c"(n)
+        : "r"(segment)
+        : "memory");
 }
 
 void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
