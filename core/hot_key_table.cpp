@@ -2,6 +2,7 @@
 #include "core/review_mode.h"
 #include "review/line_reading.h"
 #include "review/reading_engine.h"
+#include "review/attribute_speech.h"
 #include "review/positions.h"
 #include "review/review_cursor.h"
 #include "speech/speech.h"

@@ -1,6 +1,6 @@
 #include "core/installation.h"
-#include "core/text.h"
 #include "platform/dos_calls.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "core/installation.h"
 #include "core/key_tables.h"
 #include "core/review_mode.h"
-#include "core/text.h"
 #include "core/timer_hook.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
+#include "platform/text.h"
 
 // Another start finds this text at the same offset of the resident copy's
 // segment; a copy of another version keeps it elsewhere and is not taken for

@@ -3,7 +3,6 @@
 #include "core/installation.h"
 #include "core/key_tables.h"
 #include "core/timer_hook.h"
-#include "files/line_input.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
 #include "review/review_cursor.h"

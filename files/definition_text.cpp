@@ -2,10 +2,10 @@
 
 #include <stddef.h>
 
-#include "core/text.h"
 #include "files/config_file.h"
 #include "files/safe_file.h"
 #include "platform/dos_calls.h"
+#include "platform/text.h"
 #include "speech/speech.h"
 #include "speech/synth_definition.h"
 

@@ -2,10 +2,10 @@
 
 #include "platform/platform.h"
 
-#include "core/text.h"
 #include "files/config_file.h"
 #include "files/line_input.h"
 #include "files/text_reader.h"
+#include "platform/text.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"

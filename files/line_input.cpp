@@ -2,25 +2,12 @@
 
 #include <stdarg.h>
 
-#include "core/text.h"
 #include "platform/bios_calls.h"
+#include "platform/text.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"
 
 RESIDENT char path_prefix[path_prefix_size] = "";
-RESIDENT uint8_t dialog_waiting = 0;
-
-uint16_t get_key() {
-    // Through the vector, so our own keyboard-service hook sees the key as
-    // it sees an application's (echo, the last key read); but a reading key
-    // pressed meanwhile starts no script here: a dialog's Left or Backspace
-    // edits the answer and a reader's Right reads on.
-    dialog_waiting++;
-    uint16_t key = keyboard_read();
-    dialog_waiting--;
-    return key;
-}
-
 char* line_input(char* answer, uint16_t max_length, const char* prompt_format, ...) {
     if (max_length > line_input_max) max_length = line_input_max;
 

@@ -1,7 +1,7 @@
 #include "files/safe_file.h"
 
-#include "core/text.h"
 #include "platform/dos_calls.h"
+#include "platform/text.h"
 #include "speech/speech.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "platform/platform.h"
 
 #include "core/review_mode.h"
-#include "core/text.h"
 #include "platform/dos_calls.h"
+#include "platform/text.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"
 

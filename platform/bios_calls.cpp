@@ -135,3 +135,16 @@ uint16_t printer_call(FarPtr entry, uint8_t function, uint8_t data, uint16_t pri
 }
 
 void send_end_of_interrupt() { port_out(interrupt_controller, end_of_interrupt); }
+
+RESIDENT uint8_t dialog_waiting = 0;
+
+uint16_t get_key() {
+    // Through the vector, so our own keyboard-service hook sees the key as
+    // it sees an application's (echo, the last key read); but a reading key
+    // pressed meanwhile starts no script here: a dialog's Left or Backspace
+    // edits the answer and a reader's Right reads on.
+    dialog_waiting++;
+    uint16_t key = keyboard_read();
+    dialog_waiting--;
+    return key;
+}

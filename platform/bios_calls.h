@@ -39,6 +39,9 @@ uint32_t bios_tick_count();
 uint8_t bios_video_mode();
 uint8_t bios_video_columns();
 
+// The text screen has 25 rows in every mode Orvo reads.
+enum : uint8_t { screen_rows = 25 };
+
 // Video (int 10h), page 0.
 struct CursorPos {
     uint8_t column, row;  // BIOS coordinates, from 0
@@ -62,6 +65,22 @@ void video_clear_screen();  // scroll the whole 25 x 80 screen blank, cursor hom
 // Keyboard (int 16h, through the vector).
 uint16_t keyboard_read();           // function 0
 bool keyboard_peek(uint16_t& key);  // function 1: false (zero flag set) when none
+
+// Key words our dialogs and readers look for.
+enum : uint16_t {
+    key_enter = 0x1C0D,
+    key_escape = 0x011B,
+    key_backspace = 0x0E08,
+    key_left = 0x4B00,
+    key_home = 0x4700,
+    key_page_up = 0x4900,
+    key_page_down = 0x5100,
+};
+
+// One key for a dialog or reader of ours. dialog_waiting is above 0 while
+// one waits: it gets the keys the user pressed, never a reading script's.
+extern uint8_t dialog_waiting;
+uint16_t get_key();
 
 // Calls to a saved BIOS entry, as the port driver makes them (never through
 // the vector table). Each returns AX as the service leaves it; printer status

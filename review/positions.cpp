@@ -1,6 +1,5 @@
 #include "review/positions.h"
 
-#include "files/line_input.h"
 #include "platform/bios_calls.h"
 #include "review/review_cursor.h"
 #include "speech/speech.h"

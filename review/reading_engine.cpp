@@ -2,7 +2,6 @@
 
 #include "core/bios_hooks.h"
 #include "core/review_mode.h"
-#include "files/line_input.h"
 #include "platform/bios_calls.h"
 #include "platform/platform.h"
 #include "review/line_reading.h"

@@ -5,7 +5,7 @@
 #include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
-#include "windows/colours.h"
+#include "review/attribute_speech.h"
 #include "windows/window_table.h"
 
 RESIDENT ReviewCursor review_cursor = {1, 1};
@@ -210,4 +210,12 @@ uint16_t review_silence_key(uint16_t) {
     if (!review_loop_depth) return 0;
     stop_speech(0);
     return 1;
+}
+
+// attribute_at's cell: a refused read leaves the previous cell here.
+static RESIDENT uint8_t attribute_cell[2] = {0, 0};
+
+uint8_t attribute_at(uint8_t column, uint8_t row) {
+    read_screen(column, row, column, row, attribute_cell, sizeof attribute_cell);
+    return attribute_cell[1];
 }

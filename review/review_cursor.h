@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "platform/bios_calls.h"  // screen_rows
+
 struct ReviewCursor {
     uint8_t column;
     uint8_t row;
@@ -12,12 +14,14 @@ extern ReviewCursor review_cursor;
 extern uint8_t last_spoken_attribute;
 extern uint8_t direct_video;  // 1: read video memory in text modes (default)
 
-enum : uint8_t { screen_rows = 25 };
 
 // Reads the rectangle (1-based, inclusive) into out, two bytes a cell
 // (character, attribute), row by row. Refuses (returns false, reads nothing)
 // a rectangle off the screen or inverted, or one larger than out_size.
 bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t* out, uint16_t out_size);
+// The attribute of the cell at a 1-based column and row, read as a one-cell
+// screen copy.
+uint8_t attribute_at(uint8_t column, uint8_t row);
 
 uint8_t read_cell_char();
 uint16_t read_cell();

@@ -1,6 +1,6 @@
 #include "speech/beeper.h"
 
-#include "files/line_input.h"
+#include "platform/bios_calls.h"
 #include "platform/platform.h"
 #include "speech/speech.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdarg.h>
 
-#include "core/text.h"
+#include "platform/text.h"
 #include "speech/beeper.h"
 #include "speech/naming.h"
 #include "speech/port_driver.h"

@@ -22,7 +22,7 @@ template <size_t N>
 inline void send_field(const char (&field)[N]) { send_raw_n(field, N); }
 template <size_t N>
 inline void speak_field(const char (&field)[N]) { speak_text_n(field, N); }
-// Conversions as format_text (core/text.h); an overlong message is cut
+// Conversions as format_text (platform/text.h); an overlong message is cut
 // after 255 characters.
 void speak_format(const char* format, ...);
 void end_phrase();

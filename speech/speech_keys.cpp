@@ -1,8 +1,8 @@
 #include "speech/speech_keys.h"
 
 #include "core/review_mode.h"
-#include "core/text.h"
 #include "core/timer_hook.h"
+#include "platform/text.h"
 #include "review/reading_engine.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"

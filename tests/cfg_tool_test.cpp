@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
 #include "files/config_file.h"
 #include "files/definition_text.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
+#include "platform/text.h"
 #include "review/positions.h"
 #include "speech/beeper.h"
 #include "speech/synth_definition.h"

@@ -13,11 +13,11 @@
 
 #include "core/installation.h"
 #include "core/review_mode.h"
-#include "core/text.h"
 #include "files/config_file.h"
 #include "files/definition_text.h"
 #include "files/line_input.h"
 #include "platform/sim/machine.h"
+#include "platform/text.h"
 #include "review/positions.h"
 #include "speech/beeper.h"
 #include "speech/speech_state.h"

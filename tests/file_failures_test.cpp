@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
 #include "files/config_file.h"
 #include "files/definition_text.h"
 #include "platform/sim/machine.h"
+#include "platform/text.h"
 #include "speech/beeper.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"

@@ -1,9 +1,7 @@
-// Colour names, the spoken attribute and the search for a colour.
+// The choice of a colour and the search for it.
 #pragma once
 
 #include <stdint.h>
-
-extern const char colour_names[16][10];
 
 // The colour the search looks for, kept between searches.
 extern uint8_t search_foreground;
@@ -11,7 +9,6 @@ extern uint8_t search_background;  // bits 4 to 7 of the attribute, blink includ
 extern uint8_t any_foreground;
 extern uint8_t any_background;
 
-uint16_t speak_attribute(uint16_t);
 uint16_t choose_colour(uint16_t = 0);
 uint16_t find_colour(uint16_t = 0);
 

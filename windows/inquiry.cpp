@@ -2,7 +2,7 @@
 
 #include "core/bios_hooks.h"
 #include "files/config_file.h"
-#include "files/line_input.h"
+#include "platform/bios_calls.h"
 #include "platform/platform.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"

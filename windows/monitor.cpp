@@ -2,10 +2,10 @@
 
 #include "core/bios_hooks.h"
 #include "core/keyboard_hook.h"
-#include "core/text.h"
 #include "core/timer_hook.h"
 #include "files/line_input.h"
 #include "platform/bios_calls.h"
+#include "platform/text.h"
 #include "review/reading_engine.h"
 #include "review/review_cursor.h"
 #include "speech/beeper.h"

@@ -1,6 +1,5 @@
 #include "windows/window_commands.h"
 
-#include "files/line_input.h"
 #include "platform/bios_calls.h"
 #include "review/positions.h"
 #include "review/review_cursor.h"

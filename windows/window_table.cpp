@@ -1,7 +1,6 @@
 #include "windows/window_table.h"
 
-#include "platform/platform.h"
-#include "review/review_cursor.h"
+#include "platform/bios_calls.h"
 
 #define ORVO_FULL_SCREEN {1, screen_rows, 1, 80, 1, 1, 0, 0, 0, 0, 2000}
 #define ORVO_TEN_WINDOWS                                                                      \
@@ -20,15 +19,8 @@ static_assert(sizeof(window_table) == window_count * 12, "the table is written w
 RESIDENT uint16_t current_window = 0;
 RESIDENT uint16_t current_bank = 0;
 
-// attribute_at's cell: a refused read leaves the previous cell here.
-static RESIDENT uint8_t attribute_cell[2] = {0, 0};
 
 const ScreenWindow& current_window_record() {
     // A corrupt number (a bad configuration) must not index past the table.
     return window_table[current_window < window_count ? current_window : 0];
-}
-
-uint8_t attribute_at(uint8_t column, uint8_t row) {
-    read_screen(column, row, column, row, attribute_cell, sizeof attribute_cell);
-    return attribute_cell[1];
 }

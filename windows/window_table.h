@@ -22,4 +22,3 @@ extern uint16_t current_bank;
 
 // The current window's record; a current_window out of range reads window 0.
 const ScreenWindow& current_window_record();
-uint8_t attribute_at(uint8_t column, uint8_t row);
