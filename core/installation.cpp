@@ -113,6 +113,14 @@ int start_program(int argc, char** argv) {
     video_clear_screen();
     measure_system_speed();
 
+    // A resident copy is commanded whatever this start's ORVOPATH: quit,
+    // wait and restart need no path.
+    uint16_t resident = find_resident_copy(resident_signature);
+    if (resident != 0) {
+        send_resident_command(resident, argc, argv);
+        dos_exit(0);
+    }
+
     char directory[path_prefix_size];
     int length = dos_get_environment("ORVOPATH", directory, sizeof directory);
     if (length == -2) {
@@ -120,12 +128,6 @@ int start_program(int argc, char** argv) {
         end_without_residency();
     }
     if (length >= 0) copy_text(path_prefix, path_prefix_size, directory);
-
-    uint16_t resident = find_resident_copy(resident_signature);
-    if (resident != 0) {
-        send_resident_command(resident, argc, argv);
-        dos_exit(0);
-    }
     if (command_vector == 0 && copy_behind_keyboard_vector()) {
         dos_print("\n\aProgram is already resident");
         end_without_residency();
@@ -236,8 +238,10 @@ void install_resident() {
 
     // Known before review mode can first be entered, which the hooks allow
     // as soon as installation is done.
+    // A .COM's offsets count from the PSP, as the paragraphs kept do: the
+    // block's last byte is at paragraphs * 16 - 1.
     uint16_t paragraphs = resident_paragraphs(program_data_end());
-    review_stack_offset = (uint16_t)((paragraphs - 16) * 16 - 4);
+    review_stack_offset = (uint16_t)((uint32_t)paragraphs * 16 - 4);
 
     installation_done = finish_installation();
     dos_keep_resident(0, paragraphs);
