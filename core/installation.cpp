@@ -25,6 +25,7 @@ RESIDENT uint16_t stack_reserve = stack_reserve_bytes;
 RESIDENT uint16_t version_major = version_major_default;
 RESIDENT uint16_t version_minor = version_minor_default;
 RESIDENT FarPtr saved_vectors[saved_vector_count] = {};
+RESIDENT FarPtr entry_previous[entry_count] = {};
 
 namespace {
 
@@ -234,7 +235,10 @@ void install_resident() {
     saved_serial_entry = saved_vectors[saved_serial];
     saved_printer_entry = saved_vectors[saved_printer];
     prepare_hot_keys();
-    for (const Hook& hook : hooks) dos_set_vector(hook.number, entry_address(hook.entry));
+    for (const Hook& hook : hooks) {
+        entry_previous[hook.entry] = dos_get_vector(hook.number);
+        dos_set_vector(hook.number, entry_address(hook.entry));
+    }
 
     // Known before review mode can first be entered, which the hooks allow
     // as soon as installation is done.

@@ -124,6 +124,10 @@ __attribute__((noinline)) void raise_from_foreign_stack(Regs& r) {
 
 }  // namespace
 
+// Where the entries pass on what they cannot take on a stack of their own;
+// the checks set the command entry's.
+FarPtr entry_previous[entry_count] = {};
+
 void timer_hook(Regs& r) {
     call_far(saved_timer, r);
     timer_calls = (uint16_t)(timer_calls + 1);
@@ -143,6 +147,17 @@ void command_handler(Regs& r) {
         // Nested, with SS already the program's.
         Regs n = regs_with_ax(0x2222);
         raise_interrupt(probe_vector, n);
+        probe_nested_ax = n.ax();
+        probe_nested_flags = n.flags;
+    } else if (ax == 0x5555) {
+        // Nested from a foreign stack with no call out in progress: a
+        // request the entry can only pass on (to the BIOS memory size
+        // service, which keeps the registers the helper needs).
+        Regs n = regs_with_ax(0x3000);
+        uint16_t saved = orvo_call_out_sp;
+        orvo_call_out_sp = 0;
+        raise_from_foreign_stack(n);
+        orvo_call_out_sp = saved;
         probe_nested_ax = n.ax();
         probe_nested_flags = n.flags;
     } else if (ax == 0x3333) {
@@ -245,6 +260,12 @@ void check_vector() {
     end_line();
 }
 
+uint16_t memory_size() {
+    Regs r = regs_with_ax(0x3000);
+    raise_interrupt(0x12, r);
+    return r.ax();
+}
+
 bool in_command_stack(uint16_t p) {
     return p >= orvo_entry_stack_bottom[entry_command] && p < orvo_entry_stack_top[entry_command];
 }
@@ -290,6 +311,37 @@ void check_entry() {
     begin("entry_foreign_stack", foreign);
     field("outer", probe_stack[0], 4);
     field("inner", probe_stack[1], 4);
+    end_line();
+
+    // Nested from a foreign stack with no call out in progress: no stack of
+    // ours is free, so the entry runs nothing and uses none of its segment
+    // (not even the offsets past its data); it passes the interrupt on to
+    // the handler it replaced, here the BIOS, or answers AX = 0 without one.
+    enum : uint16_t { watch_start = 0xF000, watch_end = 0xFFF0, watch_fill = 0xA5C3 };
+    bool watch_room = program_data_end() + DOS_STARTUP_STACK < watch_start;
+    for (uint16_t p = watch_start; p < watch_end; p = (uint16_t)(p + 2)) *(uint16_t*)(uintptr_t)p = watch_fill;
+    uint16_t answers[2] = {0, 0};
+    uint16_t depths[2] = {0, 0};
+    for (int pass = 0; pass < 2; pass++) {
+        entry_previous[entry_command] = pass == 0 ? FarPtr{0, 0} : dos_get_vector(0x12);
+        probe_depth = 0;
+        probe_nested_ax = 0xFFFF;
+        r = regs_with_ax(0x5555);
+        raise_from_foreign_stack(r);
+        answers[pass] = probe_nested_ax;
+        depths[pass] = probe_depth;
+    }
+    entry_previous[entry_command] = FarPtr{0, 0};
+    uint16_t changed = 0;
+    for (uint16_t p = watch_start; p < watch_end; p = (uint16_t)(p + 2))
+        if (*(const uint16_t*)(uintptr_t)p != watch_fill) changed++;
+    bool passed = watch_room && changed == 0 && depths[0] == 1 && depths[1] == 1 && answers[0] == 0 &&
+                  answers[1] == memory_size() && answers[1] != 0;
+    begin("entry_foreign_nested", passed);
+    field("without_previous", answers[0], 4);
+    field("passed_on", answers[1], 4);
+    field("depths", depths[0] * 10u + depths[1]);
+    field("words_changed", changed);
     end_line();
 
     dos_set_vector(probe_vector, FarPtr{0, 0});
