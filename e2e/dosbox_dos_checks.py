@@ -6,14 +6,21 @@
         review mode is entered from the tick and text searches run: the
         memory past ORVO's block must stay as GUARD filled it
 
+  dosbox_dos_checks.py tones DOSDIR
+        the beep dialog's three tones (review mode b, s), timed between
+        the speech before and after them, against the length the settings
+        and the measured system speed ask for
+
 DOSDIR is the DOS build's output directory. Runs are bounded in time and
 end everything they started, as dosbox_run.py's do.
 """
 
 import argparse
 import os
+import re
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -36,7 +43,7 @@ class OrvoSession:
     """ORVO other 1 resident in DOSBox under Xvfb, with the DOS programs of
     DOSDIR beside it; keys and commands typed as a user would."""
 
-    def __init__(self, dosdir, log, extra=()):
+    def __init__(self, dosdir, log, extra=(), start="ORVO other 1"):
         names = ["ORVO.COM", "ORVO.HLP", "PCHECK.COM", "GUARD.COM"] + list(extra)
         files = [os.path.join(dosdir, n) for n in names if os.path.exists(os.path.join(dosdir, n))]
         self.dir = dosbox_run.work_dir(files)
@@ -44,7 +51,7 @@ class OrvoSession:
         try:
             self.s = dosbox_run.Session(self.dir, [], keys=True, log=log)
             time.sleep(2.0)
-            self.s.type("ORVO other 1")
+            self.s.type(start)
             self.s.keys(["Return"])
             self.s.listener.wait_quiet(quiet=1.5, limit=20, least=1)
             if dosbox_run.READY not in self.s.listener.received():
@@ -123,12 +130,109 @@ def check_guard(dosdir, runs):
     return 0
 
 
+TICKS_PER_SECOND = 1193182 / 65536
+
+
+def symbol(dosdir, name):
+    """Offset (hex) of a symbol of ORVO.COM, from its ELF file."""
+    out = subprocess.run(["nm", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        f = line.split()
+        if len(f) == 3 and f[2] == name:
+            return f[0][-4:]
+    raise RuntimeError("no symbol " + name)
+
+
+def tones_ticks(speed, count, length=11, pitch=15, separation=15):
+    """What tones(count) lasts in clock ticks: the settings' loop counts
+    (as the beeper computes them) at 1000 * speed counts per 18 ticks."""
+    half_period = speed * pitch // 10
+    cycles = speed // length if length > 0 else speed
+    tone = cycles * 2 * half_period
+    gap = speed * separation * 10
+    return (count * (tone + gap) + gap) * 18 / (1000 * speed)
+
+
+def tones_run(dosdir, log):
+    """Returns (system speed, seconds between the dialog's last words and
+    the next words, the stream)."""
+    o = OrvoSession(dosdir, log)
+    try:
+        time.sleep(1.0)
+        o.command("PCHECK peek 9 %s" % symbol(dosdir, "system_speed"))
+        peek = wait_for_file(o.path("PEEK.TXT"), 10)
+        m = re.search(r"value=(\d+)", peek or "")
+        if not m:
+            raise RuntimeError("the system speed could not be read: %r" % peek)
+        speed = int(m.group(1))
+        chunks = []
+        o.s.listener.echo = lambda c: chunks.append((time.monotonic(), bytes(c)))
+        o.keys("shift+Return")
+        time.sleep(1.5)
+        o.keys("b")
+        time.sleep(1.5)
+        # s opens the separation's dialog, which speaks, sounds three tones
+        # and waits for a key; Return (already typed) ends it and b (also
+        # typed) speaks the first dialog's words again.
+        o.s.keys(["s", "Return", "b"], delay_ms=60)
+        time.sleep(4.0)
+        o.keys("Escape", "Escape")
+        time.sleep(1.0)
+    finally:
+        o.close()
+    stream = b"".join(c for _, c in chunks)
+    before = b"escape to cancel changes. \r "
+    after = b"Type l, to set beep length"
+    end_at = stream.find(before)
+    next_at = stream.find(after, end_at + 1) if end_at >= 0 else -1
+    if end_at < 0 or next_at < 0:
+        raise RuntimeError("the dialog's words did not come: %s" % dosbox_run.escape_bytes(stream))
+    end_at += len(before) - 1
+
+    def arrival(index):
+        n = 0
+        for t, c in chunks:
+            n += len(c)
+            if n > index:
+                return t
+        return None
+    return speed, arrival(next_at) - arrival(end_at), stream
+
+
+def check_tones(dosdir):
+    log = tempfile.TemporaryFile(mode="w+")
+    result = None
+    for attempt in range(2):
+        try:
+            result = tones_run(dosdir, log)
+            break
+        except (RuntimeError, OSError) as e:
+            print("attempt %d: %s" % (attempt + 1, e))
+    if result is None:
+        print("FAIL: DOSBox could not be driven")
+        return 1
+    speed, seconds, _ = result
+    want = tones_ticks(speed, 3)
+    got = seconds * TICKS_PER_SECOND
+    print("system speed %d.%d; three tones with their separations: %.1f ticks measured, %.1f asked for "
+          "(length 11, pitch 15, separation 15)" % (speed // 10, speed % 10, got, want))
+    # The gap also holds the dialog's return and a key read; the serial
+    # link gathers bytes for about 12 ms.
+    if not 0.7 * want <= got <= 1.5 * want + 2:
+        print("FAIL: the tones do not last what the settings ask for")
+        return 1
+    print("PASS: the tones last what the settings ask for")
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = ap.add_subparsers(dest="mode", required=True)
     g = sub.add_parser("guard")
     g.add_argument("dosdir")
     g.add_argument("--runs", type=int, default=1)
+    t = sub.add_parser("tones")
+    t.add_argument("dosdir")
     a = ap.parse_args()
 
     def stop(*_):
@@ -138,6 +242,9 @@ def main():
     if a.mode == "guard":
         signal.alarm(30 + 90 * a.runs)
         return check_guard(a.dosdir, a.runs)
+    if a.mode == "tones":
+        signal.alarm(200)
+        return check_tones(a.dosdir)
     return 2
 
 

@@ -531,6 +531,18 @@ int report_resident_stacks(char** argv) {
 // program so that DOS keeps running while the serial bytes go out.
 int program_main(int argc, char** argv) {
     if (argc == 5 && is_word(argv[1], "stacks")) return report_resident_stacks(argv);
+    // "PCHECK peek V OFFSET": the word at that offset of the resident
+    // program vector V (hex) leads to, in decimal, into PEEK.TXT.
+    if (argc == 4 && is_word(argv[1], "peek")) {
+        uint16_t segment = dos_get_vector((uint8_t)hex_argument(argv[2])).segment;
+        report_handle = dos_create("PEEK.TXT");
+        if (report_handle < 0) return 2;
+        put("peek");
+        field("value", peek16(segment, hex_argument(argv[3])));
+        end_line();
+        dos_close(report_handle);
+        return 0;
+    }
     // "PCHECK say WORD...": the words through the BIOS teletype, as programs
     // that write through the video service do (the shell does not).
     if (argc >= 3 && is_word(argv[1], "say")) {
@@ -540,6 +552,33 @@ int program_main(int argc, char** argv) {
         }
         video_teletype('\r');
         video_teletype('\n');
+        return 0;
+    }
+    // "PCHECK send N": N lines of text to COM1 through the BIOS, each byte
+    // after a status call, as a synthesizer driver with flow control sends;
+    // SEND.TXT counts the calls whose AL came back other than sent (the byte
+    // the port was given) and those that timed out.
+    if (argc == 3 && is_word(argv[1], "send")) {
+        uint32_t lines = 0;
+        for (const char* p = argv[2]; *p >= '0' && *p <= '9' && lines < 10000; p++) lines = lines * 10 + (uint32_t)(*p - '0');
+        static const char text[] = "Type S, to save a synthesizer definition, or C, to save the entire configuration.\r";
+        FarPtr bios = dos_get_vector(0x14);
+        serial_call(bios, 0, 0xE2, 0);
+        uint32_t changed = 0, timed_out = 0;
+        for (uint32_t n = 0; n < lines; n++)
+            for (const char* p = text; *p; p++) {
+                serial_call(bios, 3, 0, 0);
+                uint16_t ax = serial_call(bios, 1, (uint8_t)*p, 0);
+                if ((uint8_t)ax != (uint8_t)*p) changed++;
+                if (ax & 0x8000) timed_out++;
+            }
+        report_handle = dos_create("SEND.TXT");
+        put("send");
+        field("lines", lines);
+        field("al_changed", changed);
+        field("timed_out", timed_out);
+        end_line();
+        dos_close(report_handle);
         return 0;
     }
     if (argc == 3 && is_word(argv[1], "wait")) {
