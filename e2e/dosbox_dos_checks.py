@@ -11,6 +11,14 @@
         the speech before and after them, against the length the settings
         and the measured system speed ask for
 
+  dosbox_dos_checks.py stacks DOSDIR
+        every entry of ORVO driven along its deep paths (hot keys, screen
+        echo, review mode from the tick and from DOS's idle call, disk,
+        critical error, resident commands); the private stacks' deepest
+        use, each with its headroom, must leave a quarter of the stack
+        and, where the entry chains to the handler it replaced, 256 bytes
+        for that handler (a real BIOS and the interrupts it lets in)
+
 DOSDIR is the DOS build's output directory. Runs are bounded in time and
 end everything they started, as dosbox_run.py's do.
 """
@@ -225,6 +233,85 @@ def check_tones(dosdir):
     return 0
 
 
+STACKS = ["timer", "keyboard", "disk", "video", "keyboard_service", "idle", "critical_error", "command"]
+# Entries that call the handler they replaced on their own stack.
+CHAINING = {"timer", "keyboard", "disk", "video", "keyboard_service", "idle"}
+CHAINED_ROOM = 256
+
+
+def stacks_run(dosdir, log):
+    """Returns [(name, used, size)] after driving every entry."""
+    o = OrvoSession(dosdir, log)
+    try:
+        steps = [
+            ("keys", ["alt+shift+Escape"]),            # restart: the deepest hot key
+            ("keys", ["ctrl+shift+a"]),                # colours at the cursor
+            ("cmd", "PCHECK say Hello there"),         # screen echo through int 10h
+            ("cmd", "PCHECK disk"),
+            ("cmd", "PCHECK criterr 9 %s" % symbol(dosdir, "orvo_entry_critical_error")),
+            ("cmd", "ORVO wait"),
+            ("cmd", "ORVO restart"),
+            # Review mode from the tick: a line read and a text search.
+            ("keys", ["shift+Return"]), ("keys", ["Home", "Return"]),
+            ("keys", ["f"]), ("type", "ZQX"), ("keys", ["Return"]), ("keys", ["Escape"]),
+            # Review mode from DOS's idle call, then Q ends the idle loop.
+            ("cmd", "PCHECK idle"), ("keys", ["shift+Return"]), ("keys", ["Home", "Return"]),
+            ("keys", ["Escape"]), ("type", "q"),
+        ]
+        for kind, value in steps:
+            if kind == "keys":
+                o.keys(*value)
+            elif kind == "type":
+                o.s.type(value)
+            else:
+                o.command(value)
+            time.sleep(1.5)
+        bottoms, tops = dosbox_run.stack_tables(dosdir)
+        o.command("PCHECK stacks 9 %s %s" % (bottoms, tops))
+        text = wait_for_file(o.path("STACKS.TXT"), 10)
+    finally:
+        o.close()
+    if not text:
+        raise RuntimeError("no STACKS.TXT")
+    figures = text.split()[1:]
+    out = []
+    for name, f in zip(STACKS, figures):
+        used, size = (int(x) for x in f.split("/"))
+        out.append((name, used, size))
+    return out
+
+
+def check_stacks(dosdir):
+    log = tempfile.TemporaryFile(mode="w+")
+    figures = None
+    for attempt in range(2):
+        try:
+            figures = stacks_run(dosdir, log)
+            break
+        except (RuntimeError, OSError) as e:
+            print("attempt %d: %s" % (attempt + 1, e))
+    if figures is None:
+        print("FAIL: DOSBox could not be driven")
+        return 1
+    failed = []
+    for name, used, size in figures:
+        room = size - used
+        need = max((size + 3) // 4, CHAINED_ROOM if name in CHAINING else 0)
+        verdict = "ok"
+        if used == 0:
+            verdict = "FAIL (never entered)"
+        elif room < need:
+            verdict = "FAIL (needs %d bytes free)" % need
+        if verdict != "ok":
+            failed.append(name)
+        print("stack %-16s %4d of %4d bytes used, %4d free (%2d%%) %s" % (name, used, size, room, room * 100 // size, verdict))
+    if failed:
+        print("FAIL: " + ", ".join(failed))
+        return 1
+    print("PASS: every entry stack keeps its headroom")
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = ap.add_subparsers(dest="mode", required=True)
@@ -233,6 +320,8 @@ def main():
     g.add_argument("--runs", type=int, default=1)
     t = sub.add_parser("tones")
     t.add_argument("dosdir")
+    k = sub.add_parser("stacks")
+    k.add_argument("dosdir")
     a = ap.parse_args()
 
     def stop(*_):
@@ -242,6 +331,9 @@ def main():
     if a.mode == "guard":
         signal.alarm(30 + 90 * a.runs)
         return check_guard(a.dosdir, a.runs)
+    if a.mode == "stacks":
+        signal.alarm(240)
+        return check_stacks(a.dosdir)
     if a.mode == "tones":
         signal.alarm(200)
         return check_tones(a.dosdir)

@@ -531,6 +531,53 @@ int report_resident_stacks(char** argv) {
 // program so that DOS keeps running while the serial bytes go out.
 int program_main(int argc, char** argv) {
     if (argc == 5 && is_word(argv[1], "stacks")) return report_resident_stacks(argv);
+    // Calls that reach the resident program's entries that DOSBox itself
+    // never makes, so that its stack check sees every entry used:
+    // "PCHECK disk": BIOS disk services (reset, parameters, a read that
+    // finds no disk); "PCHECK criterr V OFFSET": a critical error through
+    // the entry at OFFSET of the program vector V leads to; "PCHECK idle":
+    // DOS's idle call, with the InDOS byte set as while DOS waits for
+    // console input, until Q is pressed (or about 60 s).
+    if (argc == 2 && is_word(argv[1], "disk")) {
+        static uint8_t sector[512];
+        const uint16_t calls[][2] = {{0x0000, 0x0000}, {0x0800, 0x0080}, {0x0201, 0x0000}, {0x1500, 0x0080}};
+        for (const auto& c : calls) {
+            Regs r = regs_with_ax(c[0]);
+            r.set_dx(c[1]);
+            r.set_cx(0x0001);
+            r.es = far_address(sector).segment;
+            r.set_bx(far_address(sector).offset);
+            raise_interrupt(0x13, r);
+        }
+        return 0;
+    }
+    if (argc == 4 && is_word(argv[1], "criterr")) {
+        FarPtr entry = {hex_argument(argv[3]), dos_get_vector((uint8_t)hex_argument(argv[2])).segment};
+        FarPtr saved = dos_get_vector(0x24);
+        dos_set_vector(0x24, entry);
+        Regs r = regs_with_ax(0x1A02);  // a write to drive C: failed
+        r.set_di(0x0002);
+        raise_interrupt(0x24, r);
+        dos_set_vector(0x24, saved);
+        return r.al() == 0 ? 0 : 1;
+    }
+    if (argc == 2 && is_word(argv[1], "idle")) {
+        FarPtr indos = dos_indos_address();
+        uint8_t saved = peek8(indos.segment, indos.offset);
+        uint32_t start = bios_tick_count();
+        uint16_t key = 0;
+        poke8(indos.segment, indos.offset, 1);
+        while (bios_tick_count() - start < 18 * 60) {
+            Regs r = regs_with_ax(0);
+            raise_interrupt(0x28, r);
+            if (keyboard_peek(key)) {
+                key = keyboard_read();
+                if ((uint8_t)key == 'q' || (uint8_t)key == 'Q') break;
+            }
+        }
+        poke8(indos.segment, indos.offset, saved);
+        return 0;
+    }
     // "PCHECK peek V OFFSET": the word at that offset of the resident
     // program vector V (hex) leads to, in decimal, into PEEK.TXT.
     if (argc == 4 && is_word(argv[1], "peek")) {
