@@ -192,6 +192,21 @@ class Session:
         return p
 
     def _start_xvfb(self):
+        # Servers started at the same moment can race for a display number;
+        # one whose display takes no client is replaced.
+        for _ in range(3):
+            display = self._try_xvfb()
+            probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
+                                   capture_output=True, timeout=15)
+            if probe.returncode == 0 and self.procs[-1].poll() is None:
+                return display
+            p = self.procs.pop()
+            if p.poll() is None:
+                os.killpg(p.pid, signal.SIGTERM)
+                p.wait(3)
+        raise RuntimeError("Xvfb did not start")
+
+    def _try_xvfb(self):
         r, w = os.pipe()
         p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
                              pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,

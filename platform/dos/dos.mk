@@ -19,7 +19,7 @@ LDFLAGS := -m elf_i386 -T platform/dos/orvo.ld --gc-sections --no-warn-rwx-segme
 RESIDENT_SRC := $(wildcard platform/*.cpp core/*.cpp speech/*.cpp review/*.cpp windows/*.cpp files/*.cpp)
 COMMON_SRC := $(wildcard platform/*.cpp)
 DOS_SRC := $(wildcard platform/dos/*.cpp platform/dos/*.S)
-E2E_PROGRAMS := PCHECK GUARD
+E2E_PROGRAMS := PCHECK GUARD WATCH
 
 obj_of = $(patsubst %,$(OBJ)/%.o,$(1))
 RESIDENT_OBJ := $(call obj_of,$(RESIDENT_SRC))
@@ -61,6 +61,12 @@ $(OUT)/PCHECK.elf: $(OBJ)/e2e/platform_check.cpp.o $(DOS_OBJ) $(COMMON_OBJ) plat
 
 # A program loaded after ORVO that checks the memory past ORVO's block.
 $(OUT)/GUARD.elf: $(OBJ)/e2e/stack_guard.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/orvo.ld
+	@echo "  LD  $@"
+	@$(LD) $(LDFLAGS) -o $@ $(DOS_OBJ) $(COMMON_OBJ) $<
+
+# A resident program in front of the BIOS serial service that marks NUL
+# requests.
+$(OUT)/WATCH.elf: $(OBJ)/e2e/serial_watch.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/orvo.ld
 	@echo "  LD  $@"
 	@$(LD) $(LDFLAGS) -o $@ $(DOS_OBJ) $(COMMON_OBJ) $<
 
