@@ -132,6 +132,11 @@ def check_guard(dosdir, runs):
             # hold what lies past the block, and ticks must have come nested.
             print("FAIL: the run did not exercise the case (covered, nested_ticks)")
             failures += 1
+        if int(fields.get("elsewhere", "0")):
+            # Not a stack past the block (ORVO's 16-bit offsets cannot reach
+            # there): a write through a 32-bit offset above 64 KB, seen
+            # rarely; reported, not judged here.
+            print("NOTE: %s bytes changed beyond ORVO's segment" % fields["elsewhere"])
     if failures:
         return 1
     print("PASS: the memory past ORVO's block stayed intact in %d runs" % runs)

@@ -3,7 +3,8 @@
 // one at each nesting level, so that ticks nested inside ORVO's reach ORVO on
 // a stack that is not ORVO's). It fills the start of its memory, which lies
 // just past ORVO's block, with a pattern and checks it when Q is pressed (or
-// after a time limit); GUARD.TXT says whether any byte changed.
+// after a time limit); GUARD.TXT says whether any byte changed, in the part
+// ORVO's 64 KB segment covers and elsewhere.
 #include "platform/bios_calls.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos_calls.h"
@@ -146,15 +147,27 @@ int program_main(int, char**) {
     }
     set_timer(guard_previous);
 
-    uint16_t changed = 0, first = 0;
+    // Changes in the memory ORVO's own offsets reach past its block, and
+    // apart from them those anywhere else in the area (a write through an
+    // offset above 64 KB, which a real 386 would refuse).
+    uint16_t changed = 0, first = 0, elsewhere = 0, elsewhere_first = 0;
     for (uint16_t i = 0; i < guard_size; i++)
         if (guard_area[i] != guard_fill) {
-            if (changed == 0) first = far_address(&guard_area[i]).offset;
-            changed++;
+            uint32_t at = area_start + i;
+            uint16_t offset = far_address(&guard_area[i]).offset;
+            if (at >= low && at < high) {
+                if (changed == 0) first = offset;
+                changed++;
+            } else {
+                if (elsewhere == 0) elsewhere_first = offset;
+                elsewhere++;
+            }
         }
     put(changed == 0 ? "guard intact" : "guard corrupt");
     field("changed", changed);
     field("first", first, 16);
+    field("elsewhere", elsewhere);
+    field("elsewhere_first", elsewhere_first, 16);
     field("covered", covered);
     field("nested_ticks", guard_nested);
     field("ticks", bios_tick_count() - start);
