@@ -158,11 +158,19 @@ class Session:
         self.display = None
         self.window = None
         self.log = log or open(os.devnull, "w")
-        try:
-            self._start(autoexec, keys, window, echo)
-        except BaseException:
-            self.close()
-            raise
+        # A DOSBox that ends at once (its display lost to another server
+        # starting at the same moment) is started again with a new display.
+        for attempt in range(3):
+            try:
+                self._start(autoexec, keys, window, echo)
+                return
+            except RuntimeError as e:
+                self.close()
+                if "at start" not in str(e) or attempt == 2:
+                    raise
+            except BaseException:
+                self.close()
+                raise
 
     def _start(self, autoexec, keys, window, echo):
         self.listener = Listener(echo)
