@@ -25,6 +25,7 @@ RESIDENT uint16_t stack_reserve = stack_reserve_bytes;
 RESIDENT uint16_t version_major = version_major_default;
 RESIDENT uint16_t version_minor = version_minor_default;
 RESIDENT FarPtr saved_vectors[saved_vector_count] = {};
+RESIDENT FarPtr entry_previous[entry_count] = {};
 
 namespace {
 
@@ -113,6 +114,14 @@ START_ONLY int start_program(int argc, char** argv) {
     video_clear_screen();
     measure_system_speed();
 
+    // A resident copy is commanded whatever this start's ORVOPATH: quit,
+    // wait and restart need no path.
+    uint16_t resident = find_resident_copy(resident_signature);
+    if (resident != 0) {
+        send_resident_command(resident, argc, argv);
+        dos_exit(0);
+    }
+
     char directory[path_prefix_size];
     int length = dos_get_environment("ORVOPATH", directory, sizeof directory);
     if (length == -2) {
@@ -120,12 +129,6 @@ START_ONLY int start_program(int argc, char** argv) {
         end_without_residency();
     }
     if (length >= 0) copy_text(path_prefix, path_prefix_size, directory);
-
-    uint16_t resident = find_resident_copy(resident_signature);
-    if (resident != 0) {
-        send_resident_command(resident, argc, argv);
-        dos_exit(0);
-    }
     if (command_vector == 0 && copy_behind_keyboard_vector()) {
         dos_print("\n\aProgram is already resident");
         end_without_residency();
@@ -234,12 +237,17 @@ START_ONLY void install_resident() {
     saved_printer_entry = saved_vectors[saved_printer];
     bios_video_entry = saved_vectors[saved_video];
     prepare_hot_keys();
-    for (const Hook& hook : hooks) dos_set_vector(hook.number, entry_address(hook.entry));
+    for (const Hook& hook : hooks) {
+        entry_previous[hook.entry] = dos_get_vector(hook.number);
+        dos_set_vector(hook.number, entry_address(hook.entry));
+    }
 
     // Known before review mode can first be entered, which the hooks allow
     // as soon as installation is done.
+    // A .COM's offsets count from the PSP, as the paragraphs kept do: the
+    // block's last byte is at paragraphs * 16 - 1.
     uint16_t paragraphs = resident_paragraphs(program_data_end());
-    review_stack_offset = (uint16_t)((paragraphs - 16) * 16 - 4);
+    review_stack_offset = (uint16_t)((uint32_t)paragraphs * 16 - 4);
 
     installation_done = finish_installation();
     dos_keep_resident(0, paragraphs);

@@ -57,7 +57,9 @@ void review_mode_body() {
 }  // namespace
 
 uint16_t review_mode_key(uint16_t) {
-    if (!in_review_mode)
+    // Once the loop has ended (its closing tones may still sound) the key
+    // asks for review mode again.
+    if (!in_review_mode || review_loop_depth == 0)
         review_request = 1;
     else
         leave_request = 1;
@@ -132,9 +134,9 @@ void review_loop() {
 
     video_set_cursor(
         CursorPos{(uint8_t)(saved_application_cursor[0] - 1), (uint8_t)(saved_application_cursor[1] - 1)});
-    tones(2);
     review_loop_depth--;
     leave_request = 0;
+    tones(2);
 }
 
 void find_psp_locations() {

@@ -170,6 +170,9 @@ void measure_hot_key(HotKeyRun& run) {
 
 }  // namespace
 
+// The handlers each entry replaced, for an entry that finds its stack taken.
+FarPtr entry_previous[entry_count] = {};
+
 // int 14h in the resident hook: every call succeeds at once.
 void command_handler(Regs& r) {
     stats.calls++;
@@ -349,6 +352,7 @@ int run(char** argv) {
     orvo.set_window(1, 1, 25, 1, 80, 0, 0);
     orvo.set_window(2, 5, 5, 5, 5, 0, 0);
     orvo_keyboard = vector(0x09);
+    entry_previous[entry_keyboard] = orvo_keyboard;
     dos_set_vector(0x09, entry_address(entry_keyboard));
     measuring = 1;
     put_line("ready_for_keys", 1);

@@ -124,6 +124,10 @@ __attribute__((noinline)) void raise_from_foreign_stack(Regs& r) {
 
 }  // namespace
 
+// Where the entries pass on what they cannot take on a stack of their own;
+// the checks set the command entry's.
+FarPtr entry_previous[entry_count] = {};
+
 void timer_hook(Regs& r) {
     call_far(saved_timer, r);
     timer_calls = (uint16_t)(timer_calls + 1);
@@ -143,6 +147,17 @@ void command_handler(Regs& r) {
         // Nested, with SS already the program's.
         Regs n = regs_with_ax(0x2222);
         raise_interrupt(probe_vector, n);
+        probe_nested_ax = n.ax();
+        probe_nested_flags = n.flags;
+    } else if (ax == 0x5555) {
+        // Nested from a foreign stack with no call out in progress: a
+        // request the entry can only pass on (to the BIOS memory size
+        // service, which keeps the registers the helper needs).
+        Regs n = regs_with_ax(0x3000);
+        uint16_t saved = orvo_call_out_sp;
+        orvo_call_out_sp = 0;
+        raise_from_foreign_stack(n);
+        orvo_call_out_sp = saved;
         probe_nested_ax = n.ax();
         probe_nested_flags = n.flags;
     } else if (ax == 0x3333) {
@@ -245,6 +260,12 @@ void check_vector() {
     end_line();
 }
 
+uint16_t memory_size() {
+    Regs r = regs_with_ax(0x3000);
+    raise_interrupt(0x12, r);
+    return r.ax();
+}
+
 bool in_command_stack(uint16_t p) {
     return p >= orvo_entry_stack_bottom[entry_command] && p < orvo_entry_stack_top[entry_command];
 }
@@ -290,6 +311,37 @@ void check_entry() {
     begin("entry_foreign_stack", foreign);
     field("outer", probe_stack[0], 4);
     field("inner", probe_stack[1], 4);
+    end_line();
+
+    // Nested from a foreign stack with no call out in progress: no stack of
+    // ours is free, so the entry runs nothing and uses none of its segment
+    // (not even the offsets past its data); it passes the interrupt on to
+    // the handler it replaced, here the BIOS, or answers AX = 0 without one.
+    enum : uint16_t { watch_start = 0xF000, watch_end = 0xFFF0, watch_fill = 0xA5C3 };
+    bool watch_room = program_data_end() + DOS_STARTUP_STACK < watch_start;
+    for (uint16_t p = watch_start; p < watch_end; p = (uint16_t)(p + 2)) *(uint16_t*)(uintptr_t)p = watch_fill;
+    uint16_t answers[2] = {0, 0};
+    uint16_t depths[2] = {0, 0};
+    for (int pass = 0; pass < 2; pass++) {
+        entry_previous[entry_command] = pass == 0 ? FarPtr{0, 0} : dos_get_vector(0x12);
+        probe_depth = 0;
+        probe_nested_ax = 0xFFFF;
+        r = regs_with_ax(0x5555);
+        raise_from_foreign_stack(r);
+        answers[pass] = probe_nested_ax;
+        depths[pass] = probe_depth;
+    }
+    entry_previous[entry_command] = FarPtr{0, 0};
+    uint16_t changed = 0;
+    for (uint16_t p = watch_start; p < watch_end; p = (uint16_t)(p + 2))
+        if (*(const uint16_t*)(uintptr_t)p != watch_fill) changed++;
+    bool passed = watch_room && changed == 0 && depths[0] == 1 && depths[1] == 1 && answers[0] == 0 &&
+                  answers[1] == memory_size() && answers[1] != 0;
+    begin("entry_foreign_nested", passed);
+    field("without_previous", answers[0], 4);
+    field("passed_on", answers[1], 4);
+    field("depths", depths[0] * 10u + depths[1]);
+    field("words_changed", changed);
     end_line();
 
     dos_set_vector(probe_vector, FarPtr{0, 0});
@@ -479,6 +531,65 @@ int report_resident_stacks(char** argv) {
 // program so that DOS keeps running while the serial bytes go out.
 int program_main(int argc, char** argv) {
     if (argc == 5 && is_word(argv[1], "stacks")) return report_resident_stacks(argv);
+    // Calls that reach the resident program's entries that DOSBox itself
+    // never makes, so that its stack check sees every entry used:
+    // "PCHECK disk": BIOS disk services (reset, parameters, a read that
+    // finds no disk); "PCHECK criterr V OFFSET": a critical error through
+    // the entry at OFFSET of the program vector V leads to; "PCHECK idle":
+    // DOS's idle call, with the InDOS byte set as while DOS waits for
+    // console input, until Q is pressed (or about 60 s).
+    if (argc == 2 && is_word(argv[1], "disk")) {
+        static uint8_t sector[512];
+        const uint16_t calls[][2] = {{0x0000, 0x0000}, {0x0800, 0x0080}, {0x0201, 0x0000}, {0x1500, 0x0080}};
+        for (const auto& c : calls) {
+            Regs r = regs_with_ax(c[0]);
+            r.set_dx(c[1]);
+            r.set_cx(0x0001);
+            r.es = far_address(sector).segment;
+            r.set_bx(far_address(sector).offset);
+            raise_interrupt(0x13, r);
+        }
+        return 0;
+    }
+    if (argc == 4 && is_word(argv[1], "criterr")) {
+        FarPtr entry = {hex_argument(argv[3]), dos_get_vector((uint8_t)hex_argument(argv[2])).segment};
+        FarPtr saved = dos_get_vector(0x24);
+        dos_set_vector(0x24, entry);
+        Regs r = regs_with_ax(0x1A02);  // a write to drive C: failed
+        r.set_di(0x0002);
+        raise_interrupt(0x24, r);
+        dos_set_vector(0x24, saved);
+        return r.al() == 0 ? 0 : 1;
+    }
+    if (argc == 2 && is_word(argv[1], "idle")) {
+        FarPtr indos = dos_indos_address();
+        uint8_t saved = peek8(indos.segment, indos.offset);
+        uint32_t start = bios_tick_count();
+        uint16_t key = 0;
+        poke8(indos.segment, indos.offset, 1);
+        while (bios_tick_count() - start < 18 * 60) {
+            Regs r = regs_with_ax(0);
+            raise_interrupt(0x28, r);
+            if (keyboard_peek(key)) {
+                key = keyboard_read();
+                if ((uint8_t)key == 'q' || (uint8_t)key == 'Q') break;
+            }
+        }
+        poke8(indos.segment, indos.offset, saved);
+        return 0;
+    }
+    // "PCHECK peek V OFFSET": the word at that offset of the resident
+    // program vector V (hex) leads to, in decimal, into PEEK.TXT.
+    if (argc == 4 && is_word(argv[1], "peek")) {
+        uint16_t segment = dos_get_vector((uint8_t)hex_argument(argv[2])).segment;
+        report_handle = dos_create("PEEK.TXT");
+        if (report_handle < 0) return 2;
+        put("peek");
+        field("value", peek16(segment, hex_argument(argv[3])));
+        end_line();
+        dos_close(report_handle);
+        return 0;
+    }
     // "PCHECK say WORD...": the words through the BIOS teletype, as programs
     // that write through the video service do (the shell does not).
     if (argc >= 3 && is_word(argv[1], "say")) {
@@ -488,6 +599,33 @@ int program_main(int argc, char** argv) {
         }
         video_teletype('\r');
         video_teletype('\n');
+        return 0;
+    }
+    // "PCHECK send N": N lines of text to COM1 through the BIOS, each byte
+    // after a status call, as a synthesizer driver with flow control sends;
+    // SEND.TXT counts the calls whose AL came back other than sent (the byte
+    // the port was given) and those that timed out.
+    if (argc == 3 && is_word(argv[1], "send")) {
+        uint32_t lines = 0;
+        for (const char* p = argv[2]; *p >= '0' && *p <= '9' && lines < 10000; p++) lines = lines * 10 + (uint32_t)(*p - '0');
+        static const char text[] = "Type S, to save a synthesizer definition, or C, to save the entire configuration.\r";
+        FarPtr bios = dos_get_vector(0x14);
+        serial_call(bios, 0, 0xE2, 0);
+        uint32_t changed = 0, timed_out = 0;
+        for (uint32_t n = 0; n < lines; n++)
+            for (const char* p = text; *p; p++) {
+                serial_call(bios, 3, 0, 0);
+                uint16_t ax = serial_call(bios, 1, (uint8_t)*p, 0);
+                if ((uint8_t)ax != (uint8_t)*p) changed++;
+                if (ax & 0x8000) timed_out++;
+            }
+        report_handle = dos_create("SEND.TXT");
+        put("send");
+        field("lines", lines);
+        field("al_changed", changed);
+        field("timed_out", timed_out);
+        end_line();
+        dos_close(report_handle);
         return 0;
     }
     if (argc == 3 && is_word(argv[1], "wait")) {

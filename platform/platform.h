@@ -91,6 +91,11 @@ void idle_hook(Regs& r);
 void critical_error_handler(Regs& r);
 void command_handler(Regs& r);
 
+// The handler each entry replaced (0:0 for none), supplied by the core and
+// set before the entry's vector is: where an entry that cannot take an
+// interrupt on a stack of its own passes it on.
+extern FarPtr entry_previous[entry_count];
+
 // The program's entry, supplied by the core. The platform has set up the
 // command line arguments (from the PSP command tail, bounded) before calling.
 int program_main(int argc, char** argv);

@@ -228,10 +228,10 @@ TEST(Install, KeepsTheDataAndTheReviewStackResident) {
     uint32_t data_end = program_data_end();
     EXPECT_GE(kept, data_end + stack_reserve_bytes);
     EXPECT_LE(kept, 0x10000u);
-    // The review stack grows down from near the top of what is kept, with
-    // room below it before the data.
-    EXPECT_LT((uint32_t)review_stack_offset + 4, kept);
-    EXPECT_GT(review_stack_offset, data_end + 1024);
+    // The review stack grows down from the top of what is kept (offsets
+    // count from the PSP), with the whole reserve below it before the data.
+    EXPECT_EQ((uint32_t)review_stack_offset + 4, kept);
+    EXPECT_GE((uint32_t)review_stack_offset, data_end + stack_reserve_bytes - 4);
     EXPECT_EQ(installation_done, 1);
 }
 

@@ -121,6 +121,24 @@ TEST_F(Resident, WaitSuspendsReviewModeUntilRestart) {
     EXPECT_TRUE(review_mode_starts());
 }
 
+// The second start's ORVOPATH is no concern of the resident copy: an overlong
+// one must not stop the user from suspending or removing it.
+TEST_F(Resident, CommandsWorkWithAnOverlongOrvopath) {
+    m.set_environment("ORVOPATH", "C:\\" + std::string(90, 'p') + "\\");
+    ASSERT_EQ(m.start_orvo("wait"), sim::ProgramState::exited);
+    EXPECT_EQ(m.console(), "");
+    EXPECT_EQ(m.exit_status(), 0);
+    EXPECT_FALSE(review_mode_starts());
+    ASSERT_EQ(m.start_orvo("restart"), sim::ProgramState::exited);
+    EXPECT_EQ(m.exit_status(), 0);
+    EXPECT_TRUE(review_mode_starts());
+    ASSERT_EQ(m.start_orvo("quit"), sim::ProgramState::exited);
+    EXPECT_EQ(m.console(), "");
+    EXPECT_EQ(m.exit_status(), 0);
+    EXPECT_TRUE(m.memory_freed(psp));
+    EXPECT_TRUE(vectors_are(original));
+}
+
 TEST_F(Resident, QuitAfterARefusedQuitAndRestartStillRemoves) {
     m.hook_vector(0x28, [](Regs&) {});
     ASSERT_EQ(m.start_orvo("quit"), sim::ProgramState::exited);

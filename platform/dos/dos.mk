@@ -27,7 +27,7 @@ LTO_LDFLAGS := -no-pie -Wl,-m,elf_i386 -Wl,-T,platform/dos/orvo.ld -Wl,--gc-sect
 RESIDENT_SRC := $(wildcard platform/*.cpp core/*.cpp speech/*.cpp review/*.cpp windows/*.cpp files/*.cpp)
 COMMON_SRC := $(wildcard platform/*.cpp)
 DOS_SRC := $(wildcard platform/dos/*.cpp platform/dos/*.S)
-E2E_PROGRAMS := PCHECK BENCH
+E2E_PROGRAMS := PCHECK BENCH GUARD WATCH
 
 obj_of = $(patsubst %,$(OBJ)/%.o,$(1))
 RESIDENT_OBJ := $(call obj_of,$(RESIDENT_SRC))
@@ -88,6 +88,17 @@ $(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh platform/dos/exe_he
 	@python3 platform/dos/check_start_only.py $<
 	@python3 platform/dos/exe_header.py $< $(OUT)/ORVO.bin $@ \
 	  $(STACK_RESERVE) $$(awk '$$2 == "DOS_STARTUP_STACK" { print $$3 }' platform/dos/dos_layout.h)
+
+# A program loaded after ORVO that checks the memory past ORVO's block.
+$(OUT)/GUARD.elf: $(OBJ)/e2e/stack_guard.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/orvo.ld
+	@echo "  LD  $@"
+	@$(LD) $(LDFLAGS) -o $@ $(DOS_OBJ) $(COMMON_OBJ) $<
+
+# A resident program in front of the BIOS serial service that marks NUL
+# requests.
+$(OUT)/WATCH.elf: $(OBJ)/e2e/serial_watch.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/orvo.ld
+	@echo "  LD  $@"
+	@$(LD) $(LDFLAGS) -o $@ $(DOS_OBJ) $(COMMON_OBJ) $<
 
 # The help file ships beside the program.
 $(OUT)/ORVO.HLP: help/orvo.hlp

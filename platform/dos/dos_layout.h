@@ -2,18 +2,22 @@
 #pragma once
 
 // Private stacks of the interrupt entries, in bytes, each covering its
-// handlers' deepest use (measured with the fill pattern: e2e/dosbox_run.py
-// scenarios --stacks) with a margin. 32-bit code under -m16 takes more stack
-// than 16-bit code: one synthesizer restart from a hot key already goes 644
-// bytes deep, so the keyboard gets 2048 bytes. The timer handler runs its
-// background task on a stack of its own.
+// handlers' deepest use (measured with the fill pattern in DOSBox, every
+// entry driven: e2e/dosbox_dos_checks.py stacks, which make test runs) with
+// a quarter of the stack free, and 256 bytes free where the entry chains to
+// the handler it replaced on this stack (a real BIOS, a disk cache, and the
+// interrupts they let in). Deepest use measured: timer 168, keyboard 604
+// (a synthesizer restart from a hot key; 32-bit code under -m16 takes more
+// stack than 16-bit code), disk 142, video 424, keyboard service 314, idle
+// 142 (289 seen once), critical error 64, command 88. The timer handler runs
+// its background task on a stack of its own.
 #define DOS_TIMER_STACK 512
 #define DOS_KEYBOARD_STACK 2048
-#define DOS_DISK_STACK 256
+#define DOS_DISK_STACK 448
 #define DOS_VIDEO_STACK 768
 #define DOS_KEYBOARD_SERVICE_STACK 1024
-#define DOS_IDLE_STACK 384
-#define DOS_CRITICAL_ERROR_STACK 384
+#define DOS_IDLE_STACK 512
+#define DOS_CRITICAL_ERROR_STACK 128
 #define DOS_COMMAND_STACK 512
 #define DOS_ENTRY_COUNT 8
 

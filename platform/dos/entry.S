@@ -97,6 +97,11 @@ no_memory_text:
 // - otherwise, below the point where the program last called out of its own
 //   stack (a BIOS or DOS call that switched stacks and let an interrupt in):
 //   the private stack's top would overwrite the outer entry's frames.
+// Nested on a foreign stack with no call out in progress, the outer entry's
+// stack pointer is known only to whoever switched stacks, so no stack of
+// ours is free: the interrupt goes on unexamined to the handler the entry
+// replaced, on the stack it came with (what a busy handler does anyway); an
+// entry that replaced none answers AX = 0.
 entry_common:
         cli                             // also when reached by a far call
         movw    %cs, %ax
@@ -116,6 +121,8 @@ entry_common:
         movzwl  %sp, %ecx
         jmp     3f
 2:      movzwl  orvo_call_out_sp, %ecx
+        testw   %cx, %cx
+        jz      4f
         subw    $DOS_CALL_OUT_MARGIN, %cx
 3:      movw    %ax, %ss
         movl    %ecx, %esp
@@ -166,6 +173,20 @@ entry_common:
         popw    %es
         popw    %ds
         popal
+        iret
+
+// Passed on, with interrupts off until the previous handler's own return.
+4:      shlw    $2, %si
+        movl    entry_previous(%si), %eax
+        movl    %eax, orvo_pass_on_target
+        testl   %eax, %eax
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popal
+        jz      5f
+        ljmpw   *%cs:orvo_pass_on_target
+5:      xorw    %ax, %ax
         iret
 
 // ---------------------------------------------------------------------------
@@ -313,6 +334,11 @@ orvo_run_on_stack:
         .globl  orvo_call_out_sp
 orvo_call_out_sp:
         .word   0
+
+// The handler an entry passes an interrupt on to, written with interrupts
+// off and used before they come back on.
+orvo_pass_on_target:
+        .long   0
 
         .globl  orvo_entry_in_use
 orvo_entry_in_use:

@@ -1,5 +1,6 @@
 // The platform seam in real mode. C++ code keeps DS = ES = SS = the program's
 // segment, so far memory goes through FS.
+#include "platform/bios_calls.h"
 #include "platform/dos/dos_internal.h"
 
 namespace {
@@ -105,7 +106,15 @@ uint16_t program_data_end() { return (uint16_t)(uintptr_t)_end; }
 
 void run_on_stack(uint16_t stack_top, void (*fn)()) { orvo_run_on_stack(stack_top, fn); }
 
+// One count reads the clock and compares, as one count of the speed
+// measurement at installation does: tone lengths and pitches are counts
+// scaled by that speed, so both loops must cost alike (a bare decrement was
+// about twelve times cheaper, and tones were clicks). The value compared
+// with is never reached.
 void spin(uint32_t count) {
     if (count == 0) return;
-    asm volatile("1: decl %0\n\tjnz 1b" : "+r"(count) : : "cc");
+    uint32_t never = bios_tick_count() - 1;
+    do
+        if (bios_tick_count() == never) return;
+    while (--count != 0);
 }
