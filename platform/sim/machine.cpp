@@ -184,10 +184,12 @@ void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) 
     }
     dispatch_depth--;
     if (!found) return;  // nothing there: as an IRET would
+    bool was_off = !interrupts;
     interrupts = (frame.flags & flag_interrupt) != 0;
     uint16_t flags = (uint16_t)((r.flags & ~status_flags) | (frame.flags & status_flags));
     r = frame;
     r.flags = flags;
+    if (was_off && interrupts) interrupts_restored();
 }
 
 // --- coroutines ------------------------------------------------------------------
@@ -417,14 +419,20 @@ void Machine::Impl::deliver_byte(uint8_t byte) {
     port60 = byte;
     Regs r = {};
     r.flags = 0x0202;
+    uint8_t before = in_service;
+    in_service |= in_service_keyboard;
     raise_interrupt(9, r);
+    in_service = before;
 }
 
 void Machine::Impl::deliver_tick() {
     tone_broken = true;
     Regs r = {};
     r.flags = 0x0202;
+    uint8_t before = in_service;
+    in_service |= in_service_timer;
     raise_interrupt(8, r);
+    in_service = before;
 }
 
 void Machine::Impl::deliver_unit() {
@@ -447,10 +455,20 @@ void Machine::Impl::deliver_unit() {
 }
 
 void Machine::Impl::tick_count_read() {
-    if (!interrupts || delivery_depth > 32) return;
+    if (delivery_depth > 32) return;
     uint32_t per_tick = owner ? owner->polls_per_tick : polls_per_tick;
     if (++tick_reads < per_tick) return;
     tick_reads = 0;
+    if (!interrupts) {
+        // The tick happens all the same; it waits in the interrupt
+        // controller until interrupts are on again.
+        tick_due = true;
+        return;
+    }
+    pass_one_tick();
+}
+
+void Machine::Impl::pass_one_tick() {
     // One tick of time passes: whatever the queue holds before its next
     // tick happens first; with no tick queued the clock ticks anyway.
     for (;;) {
@@ -464,6 +482,15 @@ void Machine::Impl::tick_count_read() {
         deliver_unit();
         if (tick) return;
     }
+}
+
+void Machine::Impl::interrupts_restored() {
+    // As on a PC, a tick that came while they were off arrives as soon as
+    // they are on again, unless the interrupt controller still has the
+    // timer's level in service (no end of interrupt yet).
+    if (!tick_due || delivery_depth > 32 || (in_service & in_service_timer)) return;
+    tick_due = false;
+    pass_one_tick();
 }
 
 void Machine::Impl::keyboard_poll(bool interrupts_on) {
@@ -831,7 +858,10 @@ void port_out(uint16_t port, uint8_t value) {
     Machine::Impl& m = pc();
     switch (port) {
         case 0x20:
-            if (value == 0x20) m.end_of_interrupts++;
+            if (value == 0x20) {
+                m.end_of_interrupts++;
+                m.in_service &= (uint8_t)(m.in_service - 1);  // the highest level in service
+            }
             break;
         case 0x61: m.speaker_write(value); break;
         default: break;
@@ -845,8 +875,11 @@ void disable_interrupts() {
     pc().tone_broken = true;
 }
 void enable_interrupts() {
-    pc().interrupts = true;
-    pc().tone_broken = true;
+    Machine::Impl& m = pc();
+    bool was_off = !m.interrupts;
+    m.interrupts = true;
+    m.tone_broken = true;
+    if (was_off) m.interrupts_restored();
 }
 
 void raise_interrupt(uint8_t number, Regs& r) {

@@ -63,9 +63,11 @@ public:
     void scan(uint8_t code);  // one raw byte at port 60h (no shift change)
     void set_shift_state(uint8_t bits);  // 0040:0017, as the BIOS keeps it
     void ticks(uint32_t count);          // clock interrupts
-    // Tick-count reads (0040:006C) with interrupts enabled that make one tick
-    // pass: events queued before the next queued tick are delivered, then
-    // that tick (or a tick of its own when none is queued).
+    // Tick-count reads (0040:006C) that make one tick pass: events queued
+    // before the next queued tick are delivered, then that tick (or a tick of
+    // its own when none is queued). With interrupts off the tick waits, as in
+    // the interrupt controller, until they come back on (an STI or the return
+    // of a handler), unless the timer's interrupt is still in service.
     uint32_t polls_per_tick = 1000;
 
     // --- devices -----------------------------------------------------------

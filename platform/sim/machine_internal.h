@@ -42,6 +42,8 @@ enum : int { mapping_slots = 16, serial_ports = 4, printer_ports = 4 };
 
 enum : uint16_t { status_flags = 0x08D5 };
 
+enum : uint8_t { in_service_timer = 1, in_service_keyboard = 2 };
+
 struct Copy {
     uint16_t segment = unbound_copy_segment;
     bool bound = false;              // given to a started program
@@ -174,11 +176,15 @@ struct Machine::Impl {
     uint32_t polls_per_tick = 1000;
     uint32_t empty_polls = 0;
     int delivery_depth = 0;
+    uint8_t in_service = 0;          // interrupt controller levels not yet ended
     void deliver_unit();             // one key (all its bytes) or one tick
     void deliver_byte(uint8_t byte);
     void deliver_tick();
     void tick_count_read();
     void keyboard_poll(bool interrupts_on);
+    void interrupts_restored();      // the interrupt flag went from off to on
+    void pass_one_tick();
+    bool tick_due = false;           // a tick passed with interrupts off: delivered when they come on
 
     // --- keyboard state (int 9) ------------------------------------------------
     bool e0 = false;
