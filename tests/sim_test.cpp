@@ -157,6 +157,49 @@ TEST(SimClock, NoTickArrivesInsideATickHandlerBeforeItsEndOfInterrupt) {
     EXPECT_EQ(ticks_seen, 2) << "the held tick comes at the next STI";
 }
 
+// A run bounded by the clock's own ticks or by interrupt calls returns when
+// the program is still busy at the bound, says which, and the next run goes
+// on from where it was held.
+TEST(SimLimits, AProgramStillBusyAtALimitIsHeldAndGoesOnWithTheNextRun) {
+    {
+        sim::Machine m;
+        m.polls_per_tick = 10;
+        m.run_tick_limit = 50;
+        uint32_t start = 0, seen = 0;
+        uint16_t key = 0;
+        // Waits on the clock for a key nobody has queued yet.
+        EXPECT_EQ(m.run_in_program([&] {
+            start = bios_tick_count();
+            while (!keyboard_peek(key)) seen = bios_tick_count();
+        }),
+                  sim::ProgramState::waiting_for_key);
+        EXPECT_EQ(m.limit_reached(), sim::Machine::Limit::ticks);
+        EXPECT_EQ(seen - start, 50u);
+        m.key("a");
+        EXPECT_EQ(m.run(), sim::ProgramState::exited);
+        EXPECT_EQ(m.limit_reached(), sim::Machine::Limit::none);
+        EXPECT_EQ(key, 0x1E61);
+    }
+    {
+        sim::Machine m;
+        m.run_call_limit = 1000;
+        bool done = false;
+        int calls = 0;
+        // Never looks at the clock or the keyboard.
+        EXPECT_EQ(m.run_in_program([&] {
+            while (!done) {
+                video_get_cursor();
+                calls++;
+            }
+        }),
+                  sim::ProgramState::waiting_for_key);
+        EXPECT_EQ(m.limit_reached(), sim::Machine::Limit::calls);
+        EXPECT_EQ(calls, 1000);
+        done = true;
+        EXPECT_EQ(m.run(), sim::ProgramState::exited);
+    }
+}
+
 TEST(SimPrinter, StatusGivesTheMarkCountOnceAndOtherwiseLeavesDh) {
     sim::Machine m;
     uint16_t dx = 0;

@@ -161,6 +161,7 @@ void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) 
     // them; its IRET restores the interrupt flag from there.
     Regs frame = r;
     frame.flags = (uint16_t)((r.flags & status_flags) | 0x0002 | (interrupts ? flag_interrupt : 0));
+    if (over_limit(Machine::Limit::calls)) hold();
     if (++dispatch_depth > 200) fatal("interrupt handlers nested too deep (a chain that loops?)");
     int k = copy_of_segment(target.segment);
     uint16_t e = (uint16_t)((target.offset - entry_offset_base) / entry_offset_step);
@@ -263,11 +264,30 @@ ProgramState Machine::Impl::resume(Coroutine* co) {
 
 void Machine::Impl::wait_for_key() {
     if (!running) fatal("a key was awaited with no key queued, outside any program (use run_in_program)");
+    hold();
+}
+
+void Machine::Impl::hold() {
     Coroutine* co = running;
+    if (!co) return;
     co->waiting = true;
     int depth = dispatch_depth;
     swapcontext(&co->context, &main_context);
     dispatch_depth = depth;
+}
+
+void Machine::Impl::begin_run() {
+    own_ticks = 0;
+    calls = 0;
+    limit_hit = Machine::Limit::none;
+}
+
+bool Machine::Impl::over_limit(Machine::Limit kind) {
+    if (!running || !owner) return false;
+    bool over = kind == Machine::Limit::ticks ? owner->run_tick_limit && ++own_ticks > owner->run_tick_limit
+                                              : owner->run_call_limit && ++calls > owner->run_call_limit;
+    if (over) limit_hit = kind;
+    return over;
 }
 
 void Machine::Impl::end_process(ProgramState state, int status, uint16_t keep_paragraphs) {
@@ -473,6 +493,10 @@ void Machine::Impl::pass_one_tick() {
     // tick happens first; with no tick queued the clock ticks anyway.
     for (;;) {
         if (events.empty()) {
+            if (over_limit(Machine::Limit::ticks)) {
+                hold();
+                continue;
+            }
             delivery_depth++;
             deliver_tick();
             delivery_depth--;
@@ -522,6 +546,7 @@ Machine::Impl& Machine::impl() { return *impl_; }
 
 ProgramState Machine::start_orvo(const std::string& command_tail) {
     Impl& m = *impl_;
+    m.begin_run();
     m.require_main("start_orvo");
     m.polls_per_tick = polls_per_tick;
     // The first start uses the data as it is (a test may have set some up);
@@ -588,6 +613,7 @@ ProgramState Machine::start_orvo(const std::string& command_tail) {
 
 ProgramState Machine::start_application(Program app) {
     Impl& m = *impl_;
+    m.begin_run();
     m.require_main("start_application");
     m.polls_per_tick = polls_per_tick;
     m.create_program("", "APP.COM", -1);
@@ -600,6 +626,7 @@ ProgramState Machine::start_application(Program app) {
 
 ProgramState Machine::run() {
     Impl& m = *impl_;
+    m.begin_run();
     m.require_main("run");
     m.polls_per_tick = polls_per_tick;
     for (;;) {
@@ -626,6 +653,7 @@ ProgramState Machine::run() {
 
 ProgramState Machine::run_in_program(Program body) {
     Impl& m = *impl_;
+    m.begin_run();
     m.require_main("run_in_program");
     m.polls_per_tick = polls_per_tick;
     Coroutine* co = m.spawn(std::move(body), -1, m.base_copy());
@@ -633,6 +661,8 @@ ProgramState Machine::run_in_program(Program body) {
 }
 
 int Machine::exit_status() const { return impl_->last_exit_status; }
+
+Machine::Limit Machine::limit_reached() const { return impl_->limit_hit; }
 
 void Machine::key(const std::string& name) {
     std::vector<uint8_t> bytes;

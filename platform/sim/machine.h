@@ -70,6 +70,16 @@ public:
     // of a handler), unless the timer's interrupt is still in service.
     uint32_t polls_per_tick = 1000;
 
+    // Bounds on one start_*() or run(): clock ticks that pass with no event
+    // queued (the clock ticking of its own while a program spins), and
+    // interrupt calls; 0 is no bound. When one is reached the program is
+    // held where it stands, the call returns, and limit_reached() says which;
+    // the next run() goes on from there (with whatever was queued meanwhile).
+    enum class Limit { none, ticks, calls };
+    uint32_t run_tick_limit = 0;
+    uint64_t run_call_limit = 0;
+    Limit limit_reached() const;
+
     // --- devices -----------------------------------------------------------
     std::string serial_output(int port) const;   // bytes sent on COM1..4 (0..3)
     std::string printer_output(int port) const;  // bytes printed on LPT1..4 (0..3)

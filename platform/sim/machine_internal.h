@@ -148,6 +148,12 @@ struct Machine::Impl {
     Coroutine* spawn(std::function<void()> body, int process, int copy);
     ProgramState resume(Coroutine* co);
     void wait_for_key();             // suspends the running program
+    void hold();                     // suspends it where it stands
+    void begin_run();
+    bool over_limit(Machine::Limit kind);
+    uint32_t own_ticks = 0;          // since the run began
+    uint64_t calls = 0;
+    Machine::Limit limit_hit = Machine::Limit::none;
     [[noreturn]] void end_process(ProgramState state, int status, uint16_t keep_paragraphs);
     int running_process() const { return running ? running->process : -1; }
     uint16_t create_program(const std::string& tail, const std::string& name, int copy);
