@@ -524,6 +524,12 @@ void Machine::Impl::keyboard_poll(bool interrupts_on) {
 // --- Machine ---------------------------------------------------------------------------
 
 Machine::Machine() : impl_(nullptr) {
+    // The machine in use until now keeps its data for when it is current
+    // again; this one starts from the program image, whatever ran before.
+    if (!machines().empty()) {
+        Impl& before = machines().back()->impl();
+        before.copies[(size_t)before.active_copy].image.assign(__start_orvo_resident, __stop_orvo_resident);
+    }
     std::vector<uint8_t>& image = initial_image();
     if (!image.empty()) memcpy(__start_orvo_resident, image.data(), image.size());
     machines().push_back(this);
@@ -534,7 +540,14 @@ Machine::Machine() : impl_(nullptr) {
 Machine::~Machine() {
     delete impl_;
     auto& list = machines();
+    bool was_current = list.back() == this;
     list.erase(std::find(list.begin(), list.end(), this));
+    // The machine that is current again gets its data back.
+    if (was_current && !list.empty()) {
+        Impl& now = list.back()->impl();
+        std::vector<uint8_t>& image = now.copies[(size_t)now.active_copy].image;
+        if (image.size() == section_size()) memcpy(__start_orvo_resident, image.data(), image.size());
+    }
 }
 
 Machine& Machine::current() {

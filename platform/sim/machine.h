@@ -75,6 +75,12 @@ public:
     // interrupt calls; 0 is no bound. When one is reached the program is
     // held where it stands, the call returns, and limit_reached() says which;
     // the next run() goes on from there (with whatever was queued meanwhile).
+    // Empty polls of int 16h function 1, with nothing queued, after which a
+    // program polling for a key counts as waiting for one. Fewer make a run
+    // cheaper (fuzzing, soaks), but a long task that polls for a key between
+    // its steps (a text search) is then held before it ends.
+    uint32_t idle_polls = 100000;
+
     enum class Limit { none, ticks, calls };
     uint32_t run_tick_limit = 0;
     uint64_t run_call_limit = 0;
