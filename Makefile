@@ -1,12 +1,14 @@
 # Orvo: a screen reader for DOS.
 #   make test   installs what is missing, builds both targets, runs every test
+#               (the host suite also under ASan+UBSan, in $(BUILD)/asan)
 #   make dos    builds build/dos/ORVO.COM
 #   make run    builds ORVO.COM and runs it in DOSBox, showing what it speaks
 BUILD ?= build
 HOST := $(BUILD)/host
+ASAN := $(BUILD)/asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run deps freestanding clean
+.PHONY: all host dos test run deps freestanding clean sanitized sanitized-suite
 
 all: host dos
 
@@ -24,10 +26,30 @@ freestanding: deps
 dos: deps
 	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
 
+# The host suite again under ASan and UBSan (guard zones on resident data
+# too), every report fatal.
+sanitized: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+
+sanitized-suite: sanitized
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE dosbox
+
+# The sanitized suite is built and run beside the DOS build and the host
+# suite, its output kept in $(BUILD)/sanitized.log and shown when it fails.
 # The DOSBox runs go last and one at a time: keys typed with fixed delays
 # are safest with nothing else competing for the processor.
-test: host freestanding dos
-	cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox
+test: host freestanding
+	@mkdir -p $(BUILD); \
+	$(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
+	status=0; \
+	$(MAKE) --no-print-directory dos && (cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox) || status=1; \
+	if wait $$sanitized; then \
+	  echo "sanitized suite (ASan+UBSan): $$(grep 'tests passed' $(BUILD)/sanitized.log)"; \
+	else \
+	  cat $(BUILD)/sanitized.log; echo "sanitized suite (ASan+UBSan) FAILED (log: $(BUILD)/sanitized.log)"; status=1; \
+	fi; \
+	exit $$status
 	cd $(HOST) && ctest --output-on-failure -L dosbox
 
 run: dos

@@ -27,9 +27,28 @@ namespace {
 
 size_t section_size() { return (size_t)(__stop_orvo_resident - __start_orvo_resident); }
 
+// The whole section is copied guard zones and all (the address sanitizer
+// puts them between resident variables): byte by byte and unchecked, where a
+// memcpy would be checked and report them.
+__attribute__((no_sanitize_address)) void copy_unchecked(uint8_t* to, const uint8_t* from, size_t size) {
+    volatile uint8_t* t = to;
+    const volatile uint8_t* f = from;
+    for (size_t i = 0; i < size; i++) t[i] = f[i];
+}
+
+void section_to(std::vector<uint8_t>& image) {
+    image.resize(section_size());
+    copy_unchecked(image.data(), __start_orvo_resident, image.size());
+}
+
+void section_from(const std::vector<uint8_t>& image) {
+    if (image.size() == section_size()) copy_unchecked(__start_orvo_resident, image.data(), image.size());
+}
+
 // The resident data as the program image holds it, before anything ran.
 std::vector<uint8_t>& initial_image() {
-    static std::vector<uint8_t> image(__start_orvo_resident, __stop_orvo_resident);
+    static std::vector<uint8_t> image;
+    if (image.empty()) section_to(image);
     return image;
 }
 // Taken during static initialisation, before any test changes the data.
@@ -119,10 +138,10 @@ void Machine::Impl::activate(int copy) {
     if (copy == active_copy) return;
     size_t size = section_size();
     Copy& out = copies[(size_t)active_copy];
-    out.image.assign(__start_orvo_resident, __stop_orvo_resident);
+    section_to(out.image);
     Copy& in = copies[(size_t)copy];
     if (in.image.size() != size) in.image = initial_image();
-    memcpy(__start_orvo_resident, in.image.data(), size);
+    section_from(in.image);
     active_copy = copy;
 }
 
@@ -528,10 +547,9 @@ Machine::Machine() : impl_(nullptr) {
     // again; this one starts from the program image, whatever ran before.
     if (!machines().empty()) {
         Impl& before = machines().back()->impl();
-        before.copies[(size_t)before.active_copy].image.assign(__start_orvo_resident, __stop_orvo_resident);
+        section_to(before.copies[(size_t)before.active_copy].image);
     }
-    std::vector<uint8_t>& image = initial_image();
-    if (!image.empty()) memcpy(__start_orvo_resident, image.data(), image.size());
+    section_from(initial_image());
     machines().push_back(this);
     impl_ = new Impl();
     impl_->owner = this;
@@ -545,8 +563,7 @@ Machine::~Machine() {
     // The machine that is current again gets its data back.
     if (was_current && !list.empty()) {
         Impl& now = list.back()->impl();
-        std::vector<uint8_t>& image = now.copies[(size_t)now.active_copy].image;
-        if (image.size() == section_size()) memcpy(__start_orvo_resident, image.data(), image.size());
+        section_from(now.copies[(size_t)now.active_copy].image);
     }
 }
 
