@@ -3,12 +3,13 @@
 #               (the host suite also under ASan+UBSan, in $(BUILD)/asan)
 #   make dos    builds build/dos/ORVO.COM
 #   make run    builds ORVO.COM and runs it in DOSBox, showing what it speaks
+#   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
 BUILD ?= build
 HOST := $(BUILD)/host
 ASAN := $(BUILD)/asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run deps freestanding clean sanitized sanitized-suite
+.PHONY: all host dos test run deps freestanding clean sanitized sanitized-suite soak release
 
 all: host dos
 
@@ -51,6 +52,17 @@ test: host freestanding
 	fi; \
 	exit $$status
 	cd $(HOST) && ctest --output-on-failure -L dosbox
+
+# An optimised host build for the long runs.
+RELEASE := $(BUILD)/release
+release: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS) --target orvo-soak
+
+SOAK_EVENTS ?= 1000000
+SOAK_SEED ?= 1
+soak: release
+	$(RELEASE)/soak/orvo-soak --seed $(SOAK_SEED) --events $(SOAK_EVENTS)
 
 run: dos
 	@sh e2e/run_demo.sh $(BUILD)/dos/ORVO.COM
