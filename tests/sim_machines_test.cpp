@@ -96,4 +96,24 @@ TEST(SimMachines, AMachineMadeInsideTheUseOfAnotherLeavesItsDataAlone) {
     EXPECT_EQ(outer.serial_output(0).substr(installed), "two \r ") << "still on, and its own screen read";
 }
 
+// Sessions started from one snapshot of a booted machine each see the
+// machine as it was when it was taken, whatever the one before did.
+TEST(SimMachines, EachSessionFromASnapshotStartsFromTheSameState) {
+    sim::Machine m;
+    ASSERT_EQ(m.start_orvo("other 1"), sim::ProgramState::resident);
+    sim::Machine::Snapshot* booted = m.save();
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE("session " + std::to_string(i + 1));
+        m.restore(*booted);
+        m.clear_output();
+        std::vector<std::string> lines;
+        m.start_application(sim::apps::prompt(&lines));
+        m.keys(keys_typing("echo one two"));
+        m.keys({"ctrl+shift+q", "ctrl+KP_Left"});  // toggled on in each
+        m.run();
+        EXPECT_EQ(m.serial_output(0), "two \r ");
+    }
+    sim::Machine::forget(booted);
+}
+
 }  // namespace

@@ -567,6 +567,40 @@ Machine::~Machine() {
     }
 }
 
+struct Machine::Snapshot {
+    Impl state;
+    std::vector<uint8_t> section;
+};
+
+Machine::Snapshot* Machine::save() const {
+    Impl& m = *impl_;
+    m.require_main("save");
+    if (!m.coroutines.empty() || !m.files.empty()) fatal("a snapshot with a program waiting or a file open");
+    Snapshot* s = new Snapshot{m, {}};
+    section_to(s->section);
+    return s;
+}
+
+void Machine::restore(const Snapshot& snapshot) {
+    Impl& m = *impl_;
+    m.require_main("restore");
+    for (Coroutine* co : m.coroutines) delete co;
+    m.coroutines.clear();
+    for (auto& f : m.files)
+        if (f.second.file) fclose(f.second.file);
+    m.files.clear();
+    m = snapshot.state;
+    m.owner = this;
+    section_from(snapshot.section);
+}
+
+void Machine::forget(Snapshot* snapshot) {
+    if (!snapshot) return;
+    snapshot->state.coroutines.clear();  // none, and not its own to delete
+    snapshot->state.files.clear();
+    delete snapshot;
+}
+
 Machine& Machine::current() {
     if (machines().empty()) fatal("no sim::Machine exists");
     return *machines().back();

@@ -129,6 +129,14 @@ public:
     // Raw memory access for tests (linear addresses below 1 MiB).
     uint8_t& byte_at(uint32_t linear);
 
+    // The whole machine as it stands, to come back to: for running many short
+    // sessions (fuzzing) from one booted state. Taken only between runs, with
+    // no program waiting and no file open.
+    struct Snapshot;
+    Snapshot* save() const;  // delete it with forget()
+    void restore(const Snapshot& snapshot);
+    static void forget(Snapshot* snapshot);
+
     struct Impl;
     Impl& impl();
 

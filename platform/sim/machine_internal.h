@@ -102,6 +102,8 @@ using Handler = std::function<void(Regs&)>;
 
 struct Machine::Impl {
     Impl();
+    Impl(const Impl&) = default;  // snapshots: only with no program waiting and no file open
+    Impl& operator=(const Impl&) = default;
     ~Impl();
     Machine* owner = nullptr;
 
