@@ -4,12 +4,13 @@
 #   make dos    builds build/dos/ORVO.COM
 #   make run    builds ORVO.COM and runs it in DOSBox, showing what it speaks
 #   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
+#   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan)
 BUILD ?= build
 HOST := $(BUILD)/host
 ASAN := $(BUILD)/asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run deps freestanding clean sanitized sanitized-suite soak release
+.PHONY: all host dos test run deps freestanding clean sanitized sanitized-suite soak release fuzz
 
 all: host dos
 
@@ -63,6 +64,14 @@ SOAK_EVENTS ?= 1000000
 SOAK_SEED ?= 1
 soak: release
 	$(RELEASE)/soak/orvo-soak --seed $(SOAK_SEED) --events $(SOAK_EVENTS)
+
+# Fuzz targets (fuzz/), built with clang in their own directory.
+FUZZ := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\(.*\))/fuzz_\1/p' fuzz/CMakeLists.txt)
+	sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 run: dos
 	@sh e2e/run_demo.sh $(BUILD)/dos/ORVO.COM

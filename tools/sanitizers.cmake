@@ -8,3 +8,13 @@ if(ORVO_SANITIZE)
   add_compile_options(${ORVO_SANITIZE_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# -DORVO_FUZZ=ON (with clang): everything built for libFuzzer under ASan and
+# UBSan; the fuzz targets in fuzz/ link the fuzzer's main. Clang has no
+# option to give the resident section guard zones.
+option(ORVO_FUZZ "Build the fuzz targets (clang)" OFF)
+if(ORVO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer -Wno-error)
+  add_link_options(-fsanitize=address,undefined)
+endif()

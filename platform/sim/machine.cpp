@@ -12,6 +12,19 @@
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine_internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVO_ASAN 1
+#endif
+#endif
+#ifdef ORVO_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 extern "C" {
 extern uint8_t __start_orvo_resident[];
 extern uint8_t __stop_orvo_resident[];
@@ -70,6 +83,13 @@ void (*const entry_handlers[entry_count])(Regs&) = {
 };
 
 const size_t coroutine_stack_size = 2u << 20;
+
+// Stacks of ended coroutines, kept for the next ones: allocating and clearing
+// 2 MiB for each program started is most of a short session's time.
+std::vector<char*>& free_stacks() {
+    static std::vector<char*> stacks;
+    return stacks;
+}
 
 void coroutine_start();
 
@@ -237,15 +257,40 @@ void Machine::Impl::require_main(const char* what) const {
     }
 }
 
+Coroutine::Coroutine() : stack(nullptr), stack_size(coroutine_stack_size) {
+    std::vector<char*>& pool = free_stacks();
+    if (pool.empty()) {
+        stack = new char[stack_size];
+    } else {
+        stack = pool.back();
+        pool.pop_back();
+    }
+}
+
+Coroutine::~Coroutine() {
+    // Frames left by a program ended in the middle keep their guard zones
+    // marked: cleared from where it was held up to the top, the stack is like
+    // a new one (a program that ended returned from all its frames).
+    if (!finished) {
+        size_t used = stack_size;
+#if defined(__x86_64__) && defined(REG_RSP)
+        uintptr_t sp = (uintptr_t)context.uc_mcontext.gregs[REG_RSP];
+        uintptr_t base = (uintptr_t)stack;
+        if (sp > base + 256 && sp <= base + stack_size) used = base + stack_size - (sp - 256);
+#endif
+        ASAN_UNPOISON_MEMORY_REGION(stack + stack_size - used, used);
+    }
+    free_stacks().push_back(stack);
+}
+
 Coroutine* Machine::Impl::spawn(std::function<void()> body, int process, int copy) {
     Coroutine* co = new Coroutine();
-    co->stack.resize(coroutine_stack_size);
     co->body = std::move(body);
     co->process = process;
     co->active_copy = copy;
     getcontext(&co->context);
-    co->context.uc_stack.ss_sp = co->stack.data();
-    co->context.uc_stack.ss_size = co->stack.size();
+    co->context.uc_stack.ss_sp = co->stack;
+    co->context.uc_stack.ss_size = co->stack_size;
     co->context.uc_link = nullptr;
     makecontext(&co->context, coroutine_start, 0);
     coroutines.push_back(co);

@@ -62,8 +62,13 @@ struct Process {
 };
 
 struct Coroutine {
+    Coroutine();
+    ~Coroutine();                    // gives its stack back for the next one
+    Coroutine(const Coroutine&) = delete;
+    Coroutine& operator=(const Coroutine&) = delete;
     ucontext_t context;
-    std::vector<char> stack;
+    char* stack;
+    size_t stack_size;
     std::function<void()> body;
     int process = -1;                // -1: host code run inside the current program
     bool finished = false;
