@@ -87,8 +87,8 @@ const size_t coroutine_stack_size = 2u << 20;
 // Stacks of ended coroutines, kept for the next ones: allocating and clearing
 // 2 MiB for each program started is most of a short session's time.
 std::vector<char*>& free_stacks() {
-    static std::vector<char*> stacks;
-    return stacks;
+    static std::vector<char*>* stacks = new std::vector<char*>();  // kept to the end, never a leak
+    return *stacks;
 }
 
 void coroutine_start();
