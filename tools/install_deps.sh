@@ -13,6 +13,7 @@ have python3 || need="$need python3"
 have dosbox || need="$need dosbox"
 have Xvfb || need="$need xvfb"
 have xdotool || need="$need xdotool"
+have clang++ || need="$need clang"  # make fuzz (libFuzzer)
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi
