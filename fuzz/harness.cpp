@@ -137,3 +137,7 @@ bool key_bytes(const std::string& name, std::string& bytes) {
 }
 
 }  // namespace fuzz
+
+// Leak checks after each input would take most of the time, and the
+// resident program allocates nothing; short allocation traces suffice.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0:malloc_context_size=8"; }

@@ -217,8 +217,8 @@ void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) 
         auto it = handlers.find((uint32_t)target.segment << 16 | target.offset);
         if (it != handlers.end()) {
             if (clear_interrupt_flag) interrupts = false;
-            Handler h = it->second;  // the table may change underneath
-            h(frame);
+            std::shared_ptr<const Handler> h = it->second;  // the table may change underneath
+            (*h)(frame);
             found = true;
         }
     }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,11 +135,13 @@ struct Machine::Impl {
     int copy_of_segment(uint16_t segment) const;
 
     // --- dispatch ------------------------------------------------------------
-    std::map<uint32_t, Handler> handlers;
+    std::map<uint32_t, std::shared_ptr<const Handler>> handlers;  // shared: a call holds its own
     bool interrupts = true;
     int dispatch_depth = 0;
     void dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag);
-    void add_handler(FarPtr at, Handler h) { handlers[(uint32_t)at.segment << 16 | at.offset] = std::move(h); }
+    void add_handler(FarPtr at, Handler h) {
+        handlers[(uint32_t)at.segment << 16 | at.offset] = std::make_shared<const Handler>(std::move(h));
+    }
     FarPtr vector(uint8_t number);
     void set_vector(uint8_t number, FarPtr target);
     int hooks = 0;
