@@ -217,7 +217,9 @@ void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) 
         auto it = handlers.find((uint32_t)target.segment << 16 | target.offset);
         if (it != handlers.end()) {
             if (clear_interrupt_flag) interrupts = false;
-            std::shared_ptr<const Handler> h = it->second;  // the table may change underneath
+            // Held by the table, which only ever gains entries while programs
+            // run: no copy here, which a program ended mid-call would leak.
+            const Handler* h = it->second.get();
             (*h)(frame);
             found = true;
         }

@@ -135,7 +135,7 @@ struct Machine::Impl {
     int copy_of_segment(uint16_t segment) const;
 
     // --- dispatch ------------------------------------------------------------
-    std::map<uint32_t, std::shared_ptr<const Handler>> handlers;  // shared: a call holds its own
+    std::map<uint32_t, std::shared_ptr<const Handler>> handlers;  // never replaced while a program runs
     bool interrupts = true;
     int dispatch_depth = 0;
     void dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag);
