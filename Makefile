@@ -1,14 +1,18 @@
 # Orvo: a screen reader for DOS.
 #   make test   installs what is missing, builds both targets, runs every test
+#               (the host suite also under ASan+UBSan, in $(BUILD)/asan)
 #   make dos    builds build/dos/ORVO.COM
 #   make run    builds both and runs ORVO in DOSBox, speaking through orvo-voice
 #   make bench  instructions the resident program costs on DOS (into README)
 #   make bench-voice  speed figures of orvo-voice, the software synthesizer
+#   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
+#   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan)
 BUILD ?= build
 HOST := $(BUILD)/host
+ASAN := $(BUILD)/asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run bench bench-voice deps freestanding clean
+.PHONY: all host dos test run bench bench-voice deps freestanding clean sanitized sanitized-suite soak release fuzz
 
 all: host dos
 
@@ -26,13 +30,52 @@ freestanding: deps
 dos: deps
 	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
 
-# The DOSBox runs go last, each on a display and port of its own; one for
-# every two cores, so that each DOSBox keeps a core while keys are typed.
 DOSBOX_JOBS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 6 ] && n=6; echo $$n)
 
-test: host freestanding dos
-	cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox
+# The host suite again under ASan and UBSan (guard zones on resident data
+# too), every report fatal.
+sanitized: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+
+sanitized-suite: sanitized
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE dosbox
+
+# The sanitized suite is built and run beside the DOS build and the host
+# suite, its output kept in $(BUILD)/sanitized.log and shown when it fails.
+# The DOSBox runs go last, each on a display and port of its own; one for
+# every two cores, so that each DOSBox keeps a core while keys are typed.
+test: host freestanding
+	@mkdir -p $(BUILD); \
+	$(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
+	status=0; \
+	$(MAKE) --no-print-directory dos && (cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox) || status=1; \
+	if wait $$sanitized; then \
+	  echo "sanitized suite (ASan+UBSan): $$(grep 'tests passed' $(BUILD)/sanitized.log)"; \
+	else \
+	  cat $(BUILD)/sanitized.log; echo "sanitized suite (ASan+UBSan) FAILED (log: $(BUILD)/sanitized.log)"; status=1; \
+	fi; \
+	exit $$status
 	cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox
+
+# An optimised host build for the long runs.
+RELEASE := $(BUILD)/release
+release: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS) --target orvo-soak
+
+SOAK_EVENTS ?= 1000000
+SOAK_SEED ?= 1
+soak: release
+	$(RELEASE)/soak/orvo-soak --seed $(SOAK_SEED) --events $(SOAK_EVENTS)
+
+# Fuzz targets (fuzz/), built with clang in their own directory.
+FUZZ := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\(.*\))/fuzz_\1/p' fuzz/CMakeLists.txt)
+	sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 run: host dos
 	@sh e2e/run_demo.sh $(BUILD)

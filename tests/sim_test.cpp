@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,115 @@ TEST(SimClock, ReadingTheTickCountLetsTimePass) {
     });
     // The first read and the one that sees the third tick are outside the loop.
     EXPECT_EQ(reads, 3u * 50 - 2);
+}
+
+// A tick whose time came while interrupts were off arrives the moment they
+// are on again, with the keys queued before it, and not before; a loop that
+// keeps them off between its checks must still see the key that stops it.
+TEST(SimClock, ATickHeldBackWhileInterruptsAreOffArrivesWhenTheyComeOn) {
+    for (bool by_handler : {false, true}) {
+        SCOPED_TRACE(by_handler ? "the return of a handler called with interrupts on" : "an STI");
+        sim::Machine m;
+        m.polls_per_tick = 10;
+        int ticks_seen = 0;
+        m.hook_vector(0x08, [&](Regs&) { ticks_seen++; });
+        // The handler runs with interrupts off and lets a tick's time pass.
+        bool held_in_handler = false;
+        m.set_vector(0x60, FarPtr{0, 0});
+        m.hook_vector(0x60, [&](Regs&) {
+            for (int i = 0; i < 10; i++) bios_tick_count();
+            held_in_handler = ticks_seen == 0;
+        });
+        uint16_t first = 0;
+        m.key("a");
+        m.ticks(1);
+        m.key("b");
+        m.run_in_program([&] {
+            if (by_handler) {
+                Regs r = regs_with_ax(0);
+                r.flags = flag_interrupt;
+                raise_interrupt(0x60, r);
+                EXPECT_TRUE(held_in_handler);
+            } else {
+                disable_interrupts();
+                for (int i = 0; i < 10; i++) bios_tick_count();
+                EXPECT_EQ(ticks_seen, 0) << "nothing arrives with interrupts off";
+                enable_interrupts();
+            }
+            EXPECT_EQ(ticks_seen, 1);
+            EXPECT_TRUE(keyboard_peek(first)) << "the key queued before the tick came with it";
+        });
+        EXPECT_EQ(first, 0x1E61);
+    }
+}
+
+// While the timer's interrupt is in service (no end of interrupt yet), an
+// STI inside its handler does not let the next tick in on top of it.
+TEST(SimClock, NoTickArrivesInsideATickHandlerBeforeItsEndOfInterrupt) {
+    sim::Machine m;
+    m.polls_per_tick = 10;
+    int depth = 0, deepest = 0, ticks_seen = 0;
+    m.hook_vector(0x08, [&](Regs&) {
+        ticks_seen++;
+        deepest = std::max(deepest, ++depth);
+        if (ticks_seen == 1) {
+            for (int i = 0; i < 10; i++) bios_tick_count();
+            enable_interrupts();
+            disable_interrupts();
+        }
+        depth--;
+    });
+    m.ticks(1);
+    m.run();
+    EXPECT_EQ(deepest, 1);
+    m.run_in_program([] {
+        disable_interrupts();
+        enable_interrupts();
+    });
+    EXPECT_EQ(ticks_seen, 2) << "the held tick comes at the next STI";
+}
+
+// A run bounded by the clock's own ticks or by interrupt calls returns when
+// the program is still busy at the bound, says which, and the next run goes
+// on from where it was held.
+TEST(SimLimits, AProgramStillBusyAtALimitIsHeldAndGoesOnWithTheNextRun) {
+    {
+        sim::Machine m;
+        m.polls_per_tick = 10;
+        m.run_tick_limit = 50;
+        uint32_t start = 0, seen = 0;
+        uint16_t key = 0;
+        // Waits on the clock for a key nobody has queued yet.
+        EXPECT_EQ(m.run_in_program([&] {
+            start = bios_tick_count();
+            while (!keyboard_peek(key)) seen = bios_tick_count();
+        }),
+                  sim::ProgramState::waiting_for_key);
+        EXPECT_EQ(m.limit_reached(), sim::Machine::Limit::ticks);
+        EXPECT_EQ(seen - start, 50u);
+        m.key("a");
+        EXPECT_EQ(m.run(), sim::ProgramState::exited);
+        EXPECT_EQ(m.limit_reached(), sim::Machine::Limit::none);
+        EXPECT_EQ(key, 0x1E61);
+    }
+    {
+        sim::Machine m;
+        m.run_call_limit = 1000;
+        bool done = false;
+        int calls = 0;
+        // Never looks at the clock or the keyboard.
+        EXPECT_EQ(m.run_in_program([&] {
+            while (!done) {
+                video_get_cursor();
+                calls++;
+            }
+        }),
+                  sim::ProgramState::waiting_for_key);
+        EXPECT_EQ(m.limit_reached(), sim::Machine::Limit::calls);
+        EXPECT_EQ(calls, 1000);
+        done = true;
+        EXPECT_EQ(m.run(), sim::ProgramState::exited);
+    }
 }
 
 TEST(SimPrinter, StatusGivesTheMarkCountOnceAndOtherwiseLeavesDh) {

@@ -20,6 +20,7 @@ pkg_missing espeak-ng-data && need="$need espeak-ng-data"
 # make bench-voice: Google Benchmark, and the espeak-ng program it is timed against.
 [ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
 have espeak-ng || need="$need espeak-ng"
+have clang++ || need="$need clang"  # make fuzz (libFuzzer)
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi

@@ -40,6 +40,12 @@ const char usage[] =
     "  --ticks-between N    clock ticks after each key (default 1)\n"
     "  --type TEXT          type TEXT after the keys, one key per character\n"
     "  --file NAME=PATH     put a copy of PATH in the sandbox as NAME before ORVO starts\n"
+    "  --tick-limit N       clock ticks the program may make pass of its own after a\n"
+    "                       key, with no key to come, before it is held there and\n"
+    "                       the next key is pressed (default 1000, about a minute;\n"
+    "                       0: no limit); reaching it is reported, and fails a\n"
+    "                       scenario\n"
+    "  --call-limit N       likewise for interrupt calls (default 20000000)\n"
     "  --scenario FILE      play a scenario file (see e2e/scenarios/README.md), in\n"
     "                       a temporary sandbox unless --dir names one;\n"
     "                       exit status 1 when an expect line does not match\n"
@@ -54,6 +60,8 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> env;
     std::vector<std::pair<std::string, std::string>> files;  // name in the sandbox, source
     uint32_t ticks_between = 1;
+    uint32_t tick_limit = 1000;
+    uint64_t call_limit = 20000000;
     std::string scenario_file;
     std::vector<std::string> orvo_args;
     std::vector<std::string> keys;
@@ -119,6 +127,15 @@ Options parse_options(int argc, char** argv) {
             unsigned long n = strtoul(v.c_str(), &end, 10);
             if (v.empty() || *end != 0 || n > 100000) fail_usage("bad tick count: " + v);
             o.ticks_between = (uint32_t)n;
+        } else if (a == "--tick-limit" || a == "--call-limit") {
+            std::string v = value(a.c_str());
+            char* end = nullptr;
+            unsigned long long n = strtoull(v.c_str(), &end, 10);
+            if (v.empty() || *end != 0 || (a == "--tick-limit" && n > 0xFFFFFFFFull)) fail_usage("bad limit: " + v);
+            if (a == "--tick-limit")
+                o.tick_limit = (uint32_t)n;
+            else
+                o.call_limit = n;
         } else if (a == "--type") {
             o.typed += value("--type");
         } else if (a == "--scenario") {
@@ -239,6 +256,29 @@ sim::Program application(const Options& o, std::vector<std::string>* lines_read,
     return nullptr;
 }
 
+// Limits reached so far, as "LIMIT:" lines say them.
+int limits_reached = 0;
+
+// Says so when the machine was held at a limit: the program was still busy
+// after the key (a reading waiting for a voice that never answers, a loop).
+void report_limit(sim::Machine& m, const std::string& after) {
+    sim::Machine::Limit limit = m.limit_reached();
+    if (limit == sim::Machine::Limit::none) return;
+    limits_reached++;
+    if (limit == sim::Machine::Limit::ticks)
+        printf("LIMIT: after %s the program was still busy when %u clock ticks had passed with no key to come; "
+               "held there, the run goes on\n",
+               after.c_str(), (unsigned)m.run_tick_limit);
+    else
+        printf("LIMIT: after %s the program was still busy after %llu interrupt calls; held there, the run goes on\n",
+               after.c_str(), (unsigned long long)m.run_call_limit);
+}
+
+void set_limits(sim::Machine& m, const Options& o) {
+    m.run_tick_limit = o.tick_limit;
+    m.run_call_limit = o.call_limit;
+}
+
 // Presses one key, lets the clock run, and lets the machine take it all in.
 bool press(sim::Machine& m, const std::string& name, uint32_t ticks) {
     std::vector<uint8_t> bytes;
@@ -249,6 +289,7 @@ bool press(sim::Machine& m, const std::string& name, uint32_t ticks) {
     m.key(name);
     if (ticks) m.ticks(ticks);
     m.run();
+    report_limit(m, "key " + name);
     return true;
 }
 
@@ -267,7 +308,9 @@ bool type_text(sim::Machine& m, const std::string& text, uint32_t ticks) {
 int run_plain(const Options& o) {
     sim::Machine m;
     set_up(m, o);
+    set_limits(m, o);
     sim::ProgramState orvo = m.start_orvo(join(o.orvo_args));
+    report_limit(m, "the start");
     printf("ORVO: %s", state_name(orvo));
     if (orvo == sim::ProgramState::exited) printf(", exit code %d", m.exit_status());
     printf("\n");
@@ -275,12 +318,17 @@ int run_plain(const Options& o) {
 
     std::vector<std::string> lines_read;
     std::vector<uint16_t> keys_read;
-    if (sim::Program app = application(o, &lines_read, &keys_read)) m.start_application(app);
+    if (sim::Program app = application(o, &lines_read, &keys_read)) {
+        m.start_application(app);
+        report_limit(m, "the application's start");
+    }
     bool ok = true;
     for (const std::string& k : o.keys) ok = press(m, k, o.ticks_between) && ok;
     ok = type_text(m, o.typed, o.ticks_between) && ok;
     m.run();
+    report_limit(m, "the last key");
     print_observations(m, lines_read, keys_read);
+    if (limits_reached) printf("LIMIT: reached %d time%s\n", limits_reached, limits_reached == 1 ? "" : "s");
     return ok ? 0 : 2;
 }
 
@@ -308,7 +356,9 @@ int run_scenario(Options o) {
     if (o.sandbox.empty()) o.sandbox = sandbox.path;
     sim::Machine m;
     set_up(m, o);
+    set_limits(m, o);
     sim::ProgramState orvo = m.start_orvo(sc.orvo_args);
+    report_limit(m, "the start");
     printf("ORVO %s: %s\n", sc.orvo_args.c_str(), state_name(orvo));
     if (orvo != sim::ProgramState::resident) {
         print_observations(m, {}, {});
@@ -321,6 +371,7 @@ int run_scenario(Options o) {
 
     std::vector<std::string> lines_read;
     m.start_application(sim::apps::prompt(&lines_read));
+    report_limit(m, "the prompt's start");
     bool ok = true;
     for (const scenario::Step& step : sc.steps) {
         if (step.kind == scenario::Step::keys) {
@@ -334,9 +385,15 @@ int run_scenario(Options o) {
         }
     }
     m.run();
+    report_limit(m, "the last key");
     print_observations(m, lines_read, {});
 
     bool passed = ok;
+    if (limits_reached) {
+        printf("FAIL: a limit was reached %d time%s (LIMIT lines above)\n", limits_reached,
+               limits_reached == 1 ? "" : "s");
+        passed = false;
+    }
     for (int p = 0; p < scenario::port_count; ++p) {
         std::string after = port_output(m, p);
         after = after.size() >= installed[p].size() && after.compare(0, installed[p].size(), installed[p]) == 0

@@ -24,10 +24,6 @@ enum : uint16_t {
     buffer_end = 0x3E,
 };
 
-// Empty polls of int 16h function 1, with nothing queued, after which a
-// program polling for a key counts as waiting for one.
-const uint32_t idle_poll_limit = 10000;
-
 void set_zero(Regs& r, bool on) { r.flags = (uint16_t)(on ? r.flags | flag_zero : r.flags & ~flag_zero); }
 void set_carry(Regs& r, bool on) { r.flags = (uint16_t)(on ? r.flags | flag_carry : r.flags & ~flag_carry); }
 
@@ -332,7 +328,7 @@ void Machine::Impl::bios_keyboard_service(Regs& r) {
             if (buffer_empty()) keyboard_poll(caller_interrupts);
             if (buffer_empty()) {
                 set_zero(r, true);
-                if (events.empty() && running && ++empty_polls >= idle_poll_limit) {
+                if (events.empty() && running && ++empty_polls >= (owner ? owner->idle_polls : 10000u)) {
                     empty_polls = 0;
                     wait_for_key();
                 }

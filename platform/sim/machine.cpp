@@ -12,6 +12,19 @@
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine_internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVO_ASAN 1
+#endif
+#endif
+#ifdef ORVO_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 extern "C" {
 extern uint8_t __start_orvo_resident[];
 extern uint8_t __stop_orvo_resident[];
@@ -27,9 +40,28 @@ namespace {
 
 size_t section_size() { return (size_t)(__stop_orvo_resident - __start_orvo_resident); }
 
+// The whole section is copied guard zones and all (the address sanitizer
+// puts them between resident variables): byte by byte and unchecked, where a
+// memcpy would be checked and report them.
+__attribute__((no_sanitize_address)) void copy_unchecked(uint8_t* to, const uint8_t* from, size_t size) {
+    volatile uint8_t* t = to;
+    const volatile uint8_t* f = from;
+    for (size_t i = 0; i < size; i++) t[i] = f[i];
+}
+
+void section_to(std::vector<uint8_t>& image) {
+    image.resize(section_size());
+    copy_unchecked(image.data(), __start_orvo_resident, image.size());
+}
+
+void section_from(const std::vector<uint8_t>& image) {
+    if (image.size() == section_size()) copy_unchecked(__start_orvo_resident, image.data(), image.size());
+}
+
 // The resident data as the program image holds it, before anything ran.
 std::vector<uint8_t>& initial_image() {
-    static std::vector<uint8_t> image(__start_orvo_resident, __stop_orvo_resident);
+    static std::vector<uint8_t> image;
+    if (image.empty()) section_to(image);
     return image;
 }
 // Taken during static initialisation, before any test changes the data.
@@ -51,6 +83,13 @@ void (*const entry_handlers[entry_count])(Regs&) = {
 };
 
 const size_t coroutine_stack_size = 2u << 20;
+
+// Stacks of ended coroutines, kept for the next ones: allocating and clearing
+// 2 MiB for each program started is most of a short session's time.
+std::vector<char*>& free_stacks() {
+    static std::vector<char*>* stacks = new std::vector<char*>();  // kept to the end, never a leak
+    return *stacks;
+}
 
 void coroutine_start();
 
@@ -119,10 +158,10 @@ void Machine::Impl::activate(int copy) {
     if (copy == active_copy) return;
     size_t size = section_size();
     Copy& out = copies[(size_t)active_copy];
-    out.image.assign(__start_orvo_resident, __stop_orvo_resident);
+    section_to(out.image);
     Copy& in = copies[(size_t)copy];
     if (in.image.size() != size) in.image = initial_image();
-    memcpy(__start_orvo_resident, in.image.data(), size);
+    section_from(in.image);
     active_copy = copy;
 }
 
@@ -161,6 +200,7 @@ void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) 
     // them; its IRET restores the interrupt flag from there.
     Regs frame = r;
     frame.flags = (uint16_t)((r.flags & status_flags) | 0x0002 | (interrupts ? flag_interrupt : 0));
+    if (over_limit(Machine::Limit::calls)) hold();
     if (++dispatch_depth > 200) fatal("interrupt handlers nested too deep (a chain that loops?)");
     int k = copy_of_segment(target.segment);
     uint16_t e = (uint16_t)((target.offset - entry_offset_base) / entry_offset_step);
@@ -177,17 +217,21 @@ void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) 
         auto it = handlers.find((uint32_t)target.segment << 16 | target.offset);
         if (it != handlers.end()) {
             if (clear_interrupt_flag) interrupts = false;
-            Handler h = it->second;  // the table may change underneath
-            h(frame);
+            // Held by the table, which only ever gains entries while programs
+            // run: no copy here, which a program ended mid-call would leak.
+            const Handler* h = it->second.get();
+            (*h)(frame);
             found = true;
         }
     }
     dispatch_depth--;
     if (!found) return;  // nothing there: as an IRET would
+    bool was_off = !interrupts;
     interrupts = (frame.flags & flag_interrupt) != 0;
     uint16_t flags = (uint16_t)((r.flags & ~status_flags) | (frame.flags & status_flags));
     r = frame;
     r.flags = flags;
+    if (was_off && interrupts) interrupts_restored();
 }
 
 // --- coroutines ------------------------------------------------------------------
@@ -215,15 +259,40 @@ void Machine::Impl::require_main(const char* what) const {
     }
 }
 
+Coroutine::Coroutine() : stack(nullptr), stack_size(coroutine_stack_size) {
+    std::vector<char*>& pool = free_stacks();
+    if (pool.empty()) {
+        stack = new char[stack_size];
+    } else {
+        stack = pool.back();
+        pool.pop_back();
+    }
+}
+
+Coroutine::~Coroutine() {
+    // Frames left by a program ended in the middle keep their guard zones
+    // marked: cleared from where it was held up to the top, the stack is like
+    // a new one (a program that ended returned from all its frames).
+    if (!finished) {
+        size_t used = stack_size;
+#if defined(__x86_64__) && defined(REG_RSP)
+        uintptr_t sp = (uintptr_t)context.uc_mcontext.gregs[REG_RSP];
+        uintptr_t base = (uintptr_t)stack;
+        if (sp > base + 256 && sp <= base + stack_size) used = base + stack_size - (sp - 256);
+#endif
+        ASAN_UNPOISON_MEMORY_REGION(stack + stack_size - used, used);
+    }
+    free_stacks().push_back(stack);
+}
+
 Coroutine* Machine::Impl::spawn(std::function<void()> body, int process, int copy) {
     Coroutine* co = new Coroutine();
-    co->stack.resize(coroutine_stack_size);
     co->body = std::move(body);
     co->process = process;
     co->active_copy = copy;
     getcontext(&co->context);
-    co->context.uc_stack.ss_sp = co->stack.data();
-    co->context.uc_stack.ss_size = co->stack.size();
+    co->context.uc_stack.ss_sp = co->stack;
+    co->context.uc_stack.ss_size = co->stack_size;
     co->context.uc_link = nullptr;
     makecontext(&co->context, coroutine_start, 0);
     coroutines.push_back(co);
@@ -261,11 +330,30 @@ ProgramState Machine::Impl::resume(Coroutine* co) {
 
 void Machine::Impl::wait_for_key() {
     if (!running) fatal("a key was awaited with no key queued, outside any program (use run_in_program)");
+    hold();
+}
+
+void Machine::Impl::hold() {
     Coroutine* co = running;
+    if (!co) return;
     co->waiting = true;
     int depth = dispatch_depth;
     swapcontext(&co->context, &main_context);
     dispatch_depth = depth;
+}
+
+void Machine::Impl::begin_run() {
+    own_ticks = 0;
+    calls = 0;
+    limit_hit = Machine::Limit::none;
+}
+
+bool Machine::Impl::over_limit(Machine::Limit kind) {
+    if (!running || !owner) return false;
+    bool over = kind == Machine::Limit::ticks ? owner->run_tick_limit && ++own_ticks > owner->run_tick_limit
+                                              : owner->run_call_limit && ++calls > owner->run_call_limit;
+    if (over) limit_hit = kind;
+    return over;
 }
 
 void Machine::Impl::end_process(ProgramState state, int status, uint16_t keep_paragraphs) {
@@ -417,14 +505,20 @@ void Machine::Impl::deliver_byte(uint8_t byte) {
     port60 = byte;
     Regs r = {};
     r.flags = 0x0202;
+    uint8_t before = in_service;
+    in_service |= in_service_keyboard;
     raise_interrupt(9, r);
+    in_service = before;
 }
 
 void Machine::Impl::deliver_tick() {
     tone_broken = true;
     Regs r = {};
     r.flags = 0x0202;
+    uint8_t before = in_service;
+    in_service |= in_service_timer;
     raise_interrupt(8, r);
+    in_service = before;
 }
 
 void Machine::Impl::deliver_unit() {
@@ -447,14 +541,28 @@ void Machine::Impl::deliver_unit() {
 }
 
 void Machine::Impl::tick_count_read() {
-    if (!interrupts || delivery_depth > 32) return;
+    if (delivery_depth > 32) return;
     uint32_t per_tick = owner ? owner->polls_per_tick : polls_per_tick;
     if (++tick_reads < per_tick) return;
     tick_reads = 0;
+    if (!interrupts) {
+        // The tick happens all the same; it waits in the interrupt
+        // controller until interrupts are on again.
+        tick_due = true;
+        return;
+    }
+    pass_one_tick();
+}
+
+void Machine::Impl::pass_one_tick() {
     // One tick of time passes: whatever the queue holds before its next
     // tick happens first; with no tick queued the clock ticks anyway.
     for (;;) {
         if (events.empty()) {
+            if (over_limit(Machine::Limit::ticks)) {
+                hold();
+                continue;
+            }
             delivery_depth++;
             deliver_tick();
             delivery_depth--;
@@ -466,6 +574,15 @@ void Machine::Impl::tick_count_read() {
     }
 }
 
+void Machine::Impl::interrupts_restored() {
+    // As on a PC, a tick that came while they were off arrives as soon as
+    // they are on again, unless the interrupt controller still has the
+    // timer's level in service (no end of interrupt yet).
+    if (!tick_due || delivery_depth > 32 || (in_service & in_service_timer)) return;
+    tick_due = false;
+    pass_one_tick();
+}
+
 void Machine::Impl::keyboard_poll(bool interrupts_on) {
     if (interrupts_on && delivery_depth <= 32 && !events.empty()) deliver_unit();
 }
@@ -473,8 +590,13 @@ void Machine::Impl::keyboard_poll(bool interrupts_on) {
 // --- Machine ---------------------------------------------------------------------------
 
 Machine::Machine() : impl_(nullptr) {
-    std::vector<uint8_t>& image = initial_image();
-    if (!image.empty()) memcpy(__start_orvo_resident, image.data(), image.size());
+    // The machine in use until now keeps its data for when it is current
+    // again; this one starts from the program image, whatever ran before.
+    if (!machines().empty()) {
+        Impl& before = machines().back()->impl();
+        section_to(before.copies[(size_t)before.active_copy].image);
+    }
+    section_from(initial_image());
     machines().push_back(this);
     impl_ = new Impl();
     impl_->owner = this;
@@ -483,7 +605,47 @@ Machine::Machine() : impl_(nullptr) {
 Machine::~Machine() {
     delete impl_;
     auto& list = machines();
+    bool was_current = list.back() == this;
     list.erase(std::find(list.begin(), list.end(), this));
+    // The machine that is current again gets its data back.
+    if (was_current && !list.empty()) {
+        Impl& now = list.back()->impl();
+        section_from(now.copies[(size_t)now.active_copy].image);
+    }
+}
+
+struct Machine::Snapshot {
+    Impl state;
+    std::vector<uint8_t> section;
+};
+
+Machine::Snapshot* Machine::save() const {
+    Impl& m = *impl_;
+    m.require_main("save");
+    if (!m.coroutines.empty() || !m.files.empty()) fatal("a snapshot with a program waiting or a file open");
+    Snapshot* s = new Snapshot{m, {}};
+    section_to(s->section);
+    return s;
+}
+
+void Machine::restore(const Snapshot& snapshot) {
+    Impl& m = *impl_;
+    m.require_main("restore");
+    for (Coroutine* co : m.coroutines) delete co;
+    m.coroutines.clear();
+    for (auto& f : m.files)
+        if (f.second.file) fclose(f.second.file);
+    m.files.clear();
+    m = snapshot.state;
+    m.owner = this;
+    section_from(snapshot.section);
+}
+
+void Machine::forget(Snapshot* snapshot) {
+    if (!snapshot) return;
+    snapshot->state.coroutines.clear();  // none, and not its own to delete
+    snapshot->state.files.clear();
+    delete snapshot;
 }
 
 Machine& Machine::current() {
@@ -495,6 +657,7 @@ Machine::Impl& Machine::impl() { return *impl_; }
 
 ProgramState Machine::start_orvo(const std::string& command_tail) {
     Impl& m = *impl_;
+    m.begin_run();
     m.require_main("start_orvo");
     m.polls_per_tick = polls_per_tick;
     // The first start uses the data as it is (a test may have set some up);
@@ -561,6 +724,7 @@ ProgramState Machine::start_orvo(const std::string& command_tail) {
 
 ProgramState Machine::start_application(Program app) {
     Impl& m = *impl_;
+    m.begin_run();
     m.require_main("start_application");
     m.polls_per_tick = polls_per_tick;
     m.create_program("", "APP.COM", -1);
@@ -573,6 +737,7 @@ ProgramState Machine::start_application(Program app) {
 
 ProgramState Machine::run() {
     Impl& m = *impl_;
+    m.begin_run();
     m.require_main("run");
     m.polls_per_tick = polls_per_tick;
     for (;;) {
@@ -599,6 +764,7 @@ ProgramState Machine::run() {
 
 ProgramState Machine::run_in_program(Program body) {
     Impl& m = *impl_;
+    m.begin_run();
     m.require_main("run_in_program");
     m.polls_per_tick = polls_per_tick;
     Coroutine* co = m.spawn(std::move(body), -1, m.base_copy());
@@ -606,6 +772,8 @@ ProgramState Machine::run_in_program(Program body) {
 }
 
 int Machine::exit_status() const { return impl_->last_exit_status; }
+
+Machine::Limit Machine::limit_reached() const { return impl_->limit_hit; }
 
 void Machine::key(const std::string& name) {
     std::vector<uint8_t> bytes;
@@ -851,7 +1019,10 @@ void port_out(uint16_t port, uint8_t value) {
     Machine::Impl& m = pc();
     switch (port) {
         case 0x20:
-            if (value == 0x20) m.end_of_interrupts++;
+            if (value == 0x20) {
+                m.end_of_interrupts++;
+                m.in_service &= (uint8_t)(m.in_service - 1);  // the highest level in service
+            }
             break;
         case 0x61: m.speaker_write(value); break;
         default: break;
@@ -865,8 +1036,11 @@ void disable_interrupts() {
     pc().tone_broken = true;
 }
 void enable_interrupts() {
-    pc().interrupts = true;
-    pc().tone_broken = true;
+    Machine::Impl& m = pc();
+    bool was_off = !m.interrupts;
+    m.interrupts = true;
+    m.tone_broken = true;
+    if (was_off) m.interrupts_restored();
 }
 
 void raise_interrupt(uint8_t number, Regs& r) {

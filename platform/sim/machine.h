@@ -63,10 +63,28 @@ public:
     void scan(uint8_t code);  // one raw byte at port 60h (no shift change)
     void set_shift_state(uint8_t bits);  // 0040:0017, as the BIOS keeps it
     void ticks(uint32_t count);          // clock interrupts
-    // Tick-count reads (0040:006C) with interrupts enabled that make one tick
-    // pass: events queued before the next queued tick are delivered, then
-    // that tick (or a tick of its own when none is queued).
+    // Tick-count reads (0040:006C) that make one tick pass: events queued
+    // before the next queued tick are delivered, then that tick (or a tick of
+    // its own when none is queued). With interrupts off the tick waits, as in
+    // the interrupt controller, until they come back on (an STI or the return
+    // of a handler), unless the timer's interrupt is still in service.
     uint32_t polls_per_tick = 1000;
+
+    // Bounds on one start_*() or run(): clock ticks that pass with no event
+    // queued (the clock ticking of its own while a program spins), and
+    // interrupt calls; 0 is no bound. When one is reached the program is
+    // held where it stands, the call returns, and limit_reached() says which;
+    // the next run() goes on from there (with whatever was queued meanwhile).
+    // Empty polls of int 16h function 1, with nothing queued, after which a
+    // program polling for a key counts as waiting for one. Fewer make a run
+    // cheaper (fuzzing, soaks), but a long task that polls for a key between
+    // its steps (a text search) is then held before it ends.
+    uint32_t idle_polls = 10000;
+
+    enum class Limit { none, ticks, calls };
+    uint32_t run_tick_limit = 0;
+    uint64_t run_call_limit = 0;
+    Limit limit_reached() const;
 
     // --- devices -----------------------------------------------------------
     std::string serial_output(int port) const;   // bytes sent on COM1..4 (0..3)
@@ -129,6 +147,14 @@ public:
 
     // Raw memory access for tests (linear addresses below 1 MiB).
     uint8_t& byte_at(uint32_t linear);
+
+    // The whole machine as it stands, to come back to: for running many short
+    // sessions (fuzzing) from one booted state. Taken only between runs, with
+    // no program waiting and no file open.
+    struct Snapshot;
+    Snapshot* save() const;  // delete it with forget()
+    void restore(const Snapshot& snapshot);
+    static void forget(Snapshot* snapshot);
 
     struct Impl;
     Impl& impl();

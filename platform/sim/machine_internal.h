@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ enum : int { mapping_slots = 16, serial_ports = 4, printer_ports = 4 };
 
 enum : uint16_t { status_flags = 0x08D5 };
 
+enum : uint8_t { in_service_timer = 1, in_service_keyboard = 2 };
+
 struct Copy {
     uint16_t segment = unbound_copy_segment;
     bool bound = false;              // given to a started program
@@ -60,8 +63,13 @@ struct Process {
 };
 
 struct Coroutine {
+    Coroutine();
+    ~Coroutine();                    // gives its stack back for the next one
+    Coroutine(const Coroutine&) = delete;
+    Coroutine& operator=(const Coroutine&) = delete;
     ucontext_t context;
-    std::vector<char> stack;
+    char* stack;
+    size_t stack_size;
     std::function<void()> body;
     int process = -1;                // -1: host code run inside the current program
     bool finished = false;
@@ -106,6 +114,8 @@ using Handler = std::function<void(Regs&)>;
 
 struct Machine::Impl {
     Impl();
+    Impl(const Impl&) = default;  // snapshots: only with no program waiting and no file open
+    Impl& operator=(const Impl&) = default;
     ~Impl();
     Machine* owner = nullptr;
 
@@ -131,11 +141,13 @@ struct Machine::Impl {
     int copy_of_segment(uint16_t segment) const;
 
     // --- dispatch ------------------------------------------------------------
-    std::map<uint32_t, Handler> handlers;
+    std::map<uint32_t, std::shared_ptr<const Handler>> handlers;  // never replaced while a program runs
     bool interrupts = true;
     int dispatch_depth = 0;
     void dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag);
-    void add_handler(FarPtr at, Handler h) { handlers[(uint32_t)at.segment << 16 | at.offset] = std::move(h); }
+    void add_handler(FarPtr at, Handler h) {
+        handlers[(uint32_t)at.segment << 16 | at.offset] = std::make_shared<const Handler>(std::move(h));
+    }
     FarPtr vector(uint8_t number);
     void set_vector(uint8_t number, FarPtr target);
     int hooks = 0;
@@ -152,6 +164,12 @@ struct Machine::Impl {
     Coroutine* spawn(std::function<void()> body, int process, int copy);
     ProgramState resume(Coroutine* co);
     void wait_for_key();             // suspends the running program
+    void hold();                     // suspends it where it stands
+    void begin_run();
+    bool over_limit(Machine::Limit kind);
+    uint32_t own_ticks = 0;          // since the run began
+    uint64_t calls = 0;
+    Machine::Limit limit_hit = Machine::Limit::none;
     [[noreturn]] void end_process(ProgramState state, int status, uint16_t keep_paragraphs);
     int running_process() const { return running ? running->process : -1; }
     uint16_t create_program(const std::string& tail, const std::string& name, int copy);
@@ -189,11 +207,15 @@ struct Machine::Impl {
     uint32_t polls_per_tick = 1000;
     uint32_t empty_polls = 0;
     int delivery_depth = 0;
+    uint8_t in_service = 0;          // interrupt controller levels not yet ended
     void deliver_unit();             // one key (all its bytes) or one tick
     void deliver_byte(uint8_t byte);
     void deliver_tick();
     void tick_count_read();
     void keyboard_poll(bool interrupts_on);
+    void interrupts_restored();      // the interrupt flag went from off to on
+    void pass_one_tick();
+    bool tick_due = false;           // a tick passed with interrupts off: delivered when they come on
 
     // --- keyboard state (int 9) ------------------------------------------------
     bool e0 = false;

@@ -1,0 +1,14 @@
+// The configuration loader on any file, then a line spoken with what it left.
+#include "files/config_file.h"
+#include "fuzz/harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    sim::Machine& m = fuzz::booted();
+    fuzz::write_file("FUZZ.CFG", data, size);
+    m.run_in_program([] { load_config("FUZZ.CFG"); });
+    m.put_text(1, 1, "Hello there.  How are you?");
+    m.key("alt+Return");
+    m.ticks(2);
+    m.run();
+    return 0;
+}

@@ -1,0 +1,333 @@
+// orvo-soak: random key, tick and screen events against ORVO resident in
+// the simulated PC, with what must always hold checked after every burst:
+//   - every plain key (a letter or digit, no hot key) reaches the
+//     application, in order;
+//   - once the machine is idle no busy flag or lock is left set;
+//   - Orvo wrote nothing into the application's memory nor the free memory
+//     above it, and changed no vector after installation;
+//   - Escape, then Shift+Enter, enters review mode with its one tone.
+// A failing run is cut down (delta debugging) to the shortest event list
+// that still fails, printed so that it can become a test.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/bios_hooks.h"
+#include "core/keyboard_hook.h"
+#include "core/timer_hook.h"
+#include "platform/sim/machine.h"
+#include "review/reading_engine.h"
+
+namespace {
+
+struct Event {
+    enum Kind { key, ticks, screen } kind;
+    std::string name;  // key: xdotool name; screen: the text
+    int count = 0;     // ticks
+    int column = 1, row = 1;
+    uint8_t attribute = 0x07;
+};
+
+const char* const plain_keys[] = {"a", "b", "e", "n", "o", "q", "t", "x", "z", "1", "5", "9", "space"};
+// Hot keys that read, stop, or switch an option, but never open a dialog
+// (which would take the plain keys) nor turn the reader off.
+const char* const hot_keys[] = {
+    "ctrl+Right",  "alt+Right",     "ctrl+Left",       "alt+Left",     "Right",        "Left",
+    "BackSpace",   "KP_Begin",      "ctrl+KP_Begin",   "alt+KP_Begin", "alt+Down",     "alt+Up",
+    "ctrl+Down",   "ctrl+Up",       "alt+Delete",      "alt+Insert",   "alt+Return",   "ctrl+1",
+    "ctrl+2",      "ctrl+0",        "alt+KP_Multiply", "ctrl+shift+q", "ctrl+shift+k", "ctrl+shift+s",
+    "ctrl+shift+period", "ctrl+shift+space", "alt+KP_Add", "alt+KP_Subtract", "ctrl+shift+r",
+    "ctrl+shift+p", "shift+KP_Begin", "alt+shift+KP_Begin", "ctrl+shift+KP_Begin", "ctrl+shift+x",
+};
+
+uint16_t plain_word(const std::string& name) {
+    if (name == "space") return 0x3920;
+    static const char letters[] = "qwertyuiopasdfghjklzxcvbnm";
+    static const uint8_t scans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
+                                    0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
+    char c = name[0];
+    if (c >= '1' && c <= '9') return (uint16_t)((c - '1' + 2) << 8 | c);
+    for (int i = 0; i < 26; i++)
+        if (letters[i] == c) return (uint16_t)(scans[i] << 8 | c);
+    return 0;
+}
+
+bool is_plain(const std::string& name) {
+    for (const char* k : plain_keys)
+        if (name == k) return true;
+    return false;
+}
+
+std::vector<Event> make_events(uint32_t seed, size_t count) {
+    std::mt19937 random(seed);
+    auto pick = [&](size_t n) { return (size_t)(random() % n); };
+    std::vector<Event> events;
+    events.reserve(count);
+    while (events.size() < count) {
+        Event e;
+        size_t what = pick(100);
+        if (what < 45) {
+            e.kind = Event::key;
+            e.name = plain_keys[pick(sizeof plain_keys / sizeof *plain_keys)];
+        } else if (what < 70) {
+            e.kind = Event::key;
+            e.name = hot_keys[pick(sizeof hot_keys / sizeof *hot_keys)];
+        } else if (what < 90) {
+            e.kind = Event::ticks;
+            e.count = 1 + (int)pick(4);
+        } else {
+            e.kind = Event::screen;
+            e.column = 1 + (int)pick(80);
+            e.row = 1 + (int)pick(25);
+            size_t length = 1 + pick(30);
+            static const char text[] = "abc def. Ghi, jkl?  MNO 123 .a \xB3\xC4";
+            for (size_t i = 0; i < length; i++) e.name += text[pick(sizeof text - 1)];
+            e.attribute = (uint8_t)(pick(2) ? 0x07 : random());
+        }
+        events.push_back(e);
+    }
+    return events;
+}
+
+std::string describe(const Event& e) {
+    char buf[160];
+    switch (e.kind) {
+        case Event::key: return "key " + e.name;
+        case Event::ticks: snprintf(buf, sizeof buf, "ticks %d", e.count); return buf;
+        case Event::screen:
+            snprintf(buf, sizeof buf, "screen %d %d %02X \"%s\"", e.column, e.row, e.attribute, e.name.c_str());
+            return buf;
+    }
+    return "?";
+}
+
+struct Options {
+    uint32_t seed = 1;
+    size_t events = 1000000;
+    size_t burst = 64;
+    std::string fail_on;  // a key that counts as a fault: shows the cutting down works
+};
+
+// One soak run over a list of events, in a machine of its own; the first
+// fault found, or "".
+class Run {
+public:
+    explicit Run(const Options& o) : options_(o) {
+        m_.idle_polls = 2000;
+        m_.run_tick_limit = 2000;
+        m_.run_call_limit = 5000000;
+    }
+
+    std::string play(const std::vector<Event>& events, size_t* failed_at = nullptr) {
+        if (m_.start_orvo("other 1") != sim::ProgramState::resident) return "ORVO did not stay resident";
+        m_.start_application(sim::apps::key_reader(&app_keys_));
+        if (std::string f = settle("the application's start"); !f.empty()) return f;
+        take_snapshot();
+        for (size_t i = 0; i < events.size(); i++) {
+            apply(events[i]);
+            bool burst_end = (i + 1) % options_.burst == 0 || i + 1 == events.size();
+            if (!burst_end) continue;
+            std::string fault = check_burst();
+            if (!fault.empty()) {
+                if (failed_at) *failed_at = i;
+                return fault;
+            }
+        }
+        return "";
+    }
+
+    size_t keys_checked() const { return checked_; }
+
+private:
+    const Options& options_;
+    sim::Machine m_;
+    std::vector<uint16_t> app_keys_;
+    std::vector<uint16_t> expected_;
+    size_t matched_ = 0, checked_ = 0;
+    std::vector<uint8_t> vectors_, above_;
+    uint32_t app_start_ = 0, app_end_ = 0;
+    bool fail_on_pressed_ = false;
+
+    void apply(const Event& e) {
+        switch (e.kind) {
+            case Event::key:
+                if (is_plain(e.name)) expected_.push_back(plain_word(e.name));
+                if (e.name == options_.fail_on) fail_on_pressed_ = true;
+                m_.key(e.name);
+                m_.ticks(1);
+                break;
+            case Event::ticks: m_.ticks((uint32_t)e.count); break;
+            case Event::screen: m_.put_text(e.column, e.row, e.name, e.attribute); break;
+        }
+        m_.run();
+    }
+
+    std::string settle(const char* after) {
+        m_.run();
+        if (m_.limit_reached() != sim::Machine::Limit::none)
+            return std::string("still busy at the limit after ") + after;
+        return "";
+    }
+
+    // The application's block (its PSP and program), the free memory above
+    // it, and the vector table as installation left them.
+    void take_snapshot() {
+        uint16_t psp = (uint16_t)(m_.byte_at(0xA30) | m_.byte_at(0xA31) << 8);
+        app_start_ = (uint32_t)psp << 4;
+        app_end_ = 0x90000;
+        vectors_ = read(0, 0x400);
+        above_ = read(app_start_ + 0x100, app_end_);
+    }
+
+    std::vector<uint8_t> read(uint32_t from, uint32_t to) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t a = from; a < to; a++) bytes.push_back(m_.byte_at(a));
+        return bytes;
+    }
+
+    std::string check_burst() {
+        if (std::string f = settle("the burst"); !f.empty()) return f;
+        if (fail_on_pressed_) return "the key given with --fail-on was pressed";
+        // Plain keys in order, whatever else the application got.
+        for (uint16_t k : app_keys_) {
+            bool plain = (uint8_t)k >= '1' ? ((uint8_t)k <= 'z') : (uint8_t)k == ' ';
+            if (!plain) continue;
+            if (matched_ >= expected_.size() || expected_[matched_] != k) {
+                char buf[120];
+                snprintf(buf, sizeof buf, "the application got key %04X where %s was due", (unsigned)k,
+                         matched_ < expected_.size() ? "another" : "none");
+                return buf;
+            }
+            matched_++;
+        }
+        app_keys_.clear();
+        if (matched_ != expected_.size()) {
+            char buf[120];
+            snprintf(buf, sizeof buf, "%zu plain keys never reached the application", expected_.size() - matched_);
+            return buf;
+        }
+        checked_ = matched_;
+        // Idle: nothing left busy or locked.
+        struct Flag {
+            const char* name;
+            unsigned value;
+        };
+        const Flag flags[] = {{"keyboard_busy", keyboard_busy}, {"tick_busy", tick_busy},
+                              {"reader_lock", reader_lock},     {"drive_busy", drive_busy},
+                              {"task_depth", task_depth},       {"screen_hook_busy", screen_hook_busy},
+                              {"in_review_mode", in_review_mode}};
+        for (const Flag& f : flags)
+            if (f.value) return std::string(f.name) + " still set with the machine idle";
+        if (read(0, 0x400) != vectors_) return "a vector changed after installation";
+        if (read(app_start_ + 0x100, app_end_) != above_) return "memory of the application or above it changed";
+        // Alive: Escape, then Shift+Enter enters review mode with one tone.
+        m_.clear_output();
+        m_.key("Escape");
+        m_.ticks(1);
+        m_.key("shift+Return");
+        m_.ticks(2);
+        if (std::string f = settle("Shift+Enter"); !f.empty()) return f;
+        if (!in_review_mode || m_.tones().size() != 1) {
+            char buf[120];
+            snprintf(buf, sizeof buf, "Escape, Shift+Enter: %s, %zu tones", in_review_mode ? "in review mode" : "not in review mode",
+                     m_.tones().size());
+            return buf;
+        }
+        m_.key("Escape");
+        m_.ticks(2);
+        if (std::string f = settle("leaving review mode"); !f.empty()) return f;
+        if (in_review_mode) return "Escape did not leave review mode";
+        // Escape at the application is its own key; not a plain one.
+        app_keys_.clear();
+        return "";
+    }
+};
+
+std::string replay(const Options& o, const std::vector<Event>& events) {
+    Run run(o);
+    return run.play(events);
+}
+
+// The shortest list found that still fails (ddmin, on chunks then on single
+// events), starting from the burst that failed.
+std::vector<Event> shortest_failing(const Options& o, std::vector<Event> events) {
+    size_t n = 2;
+    while (events.size() >= 2) {
+        size_t chunk = (events.size() + n - 1) / n;
+        bool reduced = false;
+        for (size_t start = 0; start < events.size(); start += chunk) {
+            std::vector<Event> rest(events.begin(), events.begin() + (long)start);
+            rest.insert(rest.end(), events.begin() + (long)std::min(events.size(), start + chunk), events.end());
+            if (!replay(o, rest).empty()) {
+                events = rest;
+                n = std::max<size_t>(n - 1, 2);
+                reduced = true;
+                break;
+            }
+        }
+        if (!reduced) {
+            if (n >= events.size()) break;
+            n = std::min(events.size(), n * 2);
+        }
+    }
+    return events;
+}
+
+[[noreturn]] void usage() {
+    fprintf(stderr,
+            "usage: orvo-soak [--seed N] [--events N] [--burst N] [--fail-on KEY]\n"
+            "Random events against ORVO in the simulated PC, invariants checked after\n"
+            "every burst; a failure prints the shortest event list that shows it.\n");
+    exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) usage();
+        if (a == "--fail-on") {
+            o.fail_on = argv[++i];
+            continue;
+        }
+        unsigned long long v = strtoull(argv[++i], nullptr, 10);
+        if (a == "--seed")
+            o.seed = (uint32_t)v;
+        else if (a == "--events")
+            o.events = (size_t)v;
+        else if (a == "--burst" && v > 0)
+            o.burst = (size_t)v;
+        else
+            usage();
+    }
+    auto started = std::chrono::steady_clock::now();
+    std::vector<Event> events = make_events(o.seed, o.events);
+    Run run(o);
+    size_t failed_at = 0;
+    std::string fault = run.play(events, &failed_at);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    struct rusage usage_now;
+    getrusage(RUSAGE_SELF, &usage_now);
+    printf("soak: seed %u, %zu events in bursts of %zu, %.1f s, %zu plain keys checked, peak memory %ld KiB\n",
+           (unsigned)o.seed, fault.empty() ? events.size() : failed_at + 1, o.burst, seconds, run.keys_checked(),
+           usage_now.ru_maxrss);
+    if (fault.empty()) {
+        printf("soak: PASS\n");
+        return 0;
+    }
+    printf("soak: FAIL at event %zu: %s\n", failed_at + 1, fault.c_str());
+    // The failing burst and what led to it, cut down.
+    std::vector<Event> prefix(events.begin(), events.begin() + (long)failed_at + 1);
+    std::vector<Event> shortest = shortest_failing(o, prefix);
+    printf("soak: shortest failing list (%zu events): %s\n", shortest.size(), replay(o, shortest).c_str());
+    for (const Event& e : shortest) printf("  %s\n", describe(e).c_str());
+    return 1;
+}
