@@ -55,6 +55,20 @@ std::vector<fs::path> files_in(const fs::path& dir, const std::string& extension
 const fs::path synths_dir = fs::path(ORVO_SOURCE_DIR) / "synths";
 const fs::path shipped_dir = ORVO_SHIPPED_DIR;
 
+// The notes ASan prints about the simulated PC's coroutines (in the
+// sanitized build) are no message of the tool's.
+std::string without_sanitizer_notes(const std::string& err) {
+    std::stringstream in(err);
+    std::string line, kept;
+    while (std::getline(in, line)) {
+        bool note = (line.rfind("==", 0) == 0 && line.find("WARNING: ASan") != std::string::npos) ||
+                    line == "False positive error reports may follow" ||
+                    line.rfind("For details see https://github.com/google/sanitizers/issues/189", 0) == 0;
+        if (!note) kept += line + "\n";
+    }
+    return kept;
+}
+
 struct CfgToolTest : ::testing::Test {
     fs::path dir;
     void SetUp() override {
@@ -68,7 +82,8 @@ struct CfgToolTest : ::testing::Test {
         for (const std::string& a : args) command += " '" + a + "'";
         command += " >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
         int raw = std::system(command.c_str());
-        return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(dir / "stdout"), contents(dir / "stderr")};
+        return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(dir / "stdout"),
+                       without_sanitizer_notes(contents(dir / "stderr"))};
     }
     // show, then build from what it printed; the bytes must come back.
     void round_trip(const fs::path& file) {
