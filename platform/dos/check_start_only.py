@@ -7,8 +7,8 @@ Functions marked START_ONLY are linked above everything that stays resident
 and are gone once ORVO is resident, so nothing resident may call them, jump
 into them or keep their address (a table of handlers, a pointer). Checked on
 the linked program: direct calls and jumps from outside the start-only
-section into it, and words in the resident data equal to the address of a
-start-only function.
+section into it, and 32-bit pointers in the resident data equal to the
+address of a start-only function.
 """
 
 import re
@@ -62,8 +62,10 @@ def main():
             continue
         address, length, offset = secs[name]
         data = image[offset:offset + length]
-        for i in range(0, len(data) - 1):
-            word = data[i] | data[i + 1] << 8
+        # Code addresses are kept as 32-bit pointers, aligned to 4 bytes.
+        first = (-address) % 4
+        for i in range(first, len(data) - 3, 4):
+            word = int.from_bytes(data[i:i + 4], "little")
             if word in starts:
                 problems.append("%s at %04x holds the address of start-only %s" % (name, address + i, starts[word]))
 
