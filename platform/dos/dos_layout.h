@@ -9,13 +9,13 @@
 // interrupts they let in). Deepest use measured: timer 284 (the background
 // task decides on this stack whether it has work, then works on a stack of
 // its own), keyboard 604 (a synthesizer restart from a hot key; 32-bit code
-// under -m16 takes more stack than 16-bit code), disk 142, video 424,
+// under -m16 takes more stack than 16-bit code), disk 142, video 549,
 // keyboard service 314, idle 142 (289 seen once), critical error 64,
 // command 88.
 #define DOS_TIMER_STACK 640
 #define DOS_KEYBOARD_STACK 2048
 #define DOS_DISK_STACK 448
-#define DOS_VIDEO_STACK 768
+#define DOS_VIDEO_STACK 896
 #define DOS_KEYBOARD_SERVICE_STACK 1024
 #define DOS_IDLE_STACK 512
 #define DOS_CRITICAL_ERROR_STACK 128
