@@ -16,6 +16,7 @@
 //                  current_bank in ORVO's segment, from its link map.
 //   BENCH mem      where ORVO is and the free conventional memory.
 // Each run appends "name value" lines to BENCH.TXT.
+#include "e2e/dos_program.h"
 #include "platform/bios_calls.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos_calls.h"
@@ -214,21 +215,6 @@ void idle_hook(Regs&) {}
 void critical_error_handler(Regs&) {}
 
 namespace {
-
-bool is_word(const char* a, const char* b) {
-    while (*a && *a == *b) a++, b++;
-    return *a == *b;
-}
-
-uint16_t hex_argument(const char* p) {
-    uint16_t v = 0;
-    for (int i = 0; i < 4 && *p; i++, p++) {
-        char c = *p;
-        uint16_t d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
-        v = (uint16_t)(v << 4 | d);
-    }
-    return v;
-}
 
 // A .COM program owns all memory: give back what lies above the program
 // first.

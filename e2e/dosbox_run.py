@@ -7,7 +7,6 @@
   dosbox_run.py ready DOSDIR        ORVO other 1 sends its ready message
   dosbox_run.py platform DOSDIR     PCHECK.COM's checks of the platform
   dosbox_run.py scenarios DOSDIR SCN...   scenario files played by keys
-  dosbox_run.py demo ORVO.COM [--window]  ORVO resident, COM1 shown live
 
 DOSDIR is the DOS build's output directory (ORVO.COM, PCHECK.COM). Every run
 is bounded in time and ends DOSBox, Xvfb and the listener, also on failure.
@@ -613,56 +612,6 @@ class LineEcho:
             self._emit()
 
 
-def demo(orvo, window):
-    """ORVO resident on COM1; the synthesizer stream printed as it comes. With
-    a display the DOSBox window is the user's; without one, a short scripted
-    session under Xvfb."""
-    echo = LineEcho()
-    show = echo.feed
-
-    d = work_dir([orvo])
-    s = None
-    try:
-        if window:
-            s = Session(d, ["ORVO other 1"], window=True, echo=show)
-            print("DOSBox is running ORVO on COM1; what it speaks appears here. Close the window to end.")
-            s.wait_exit(None)
-            return 0
-        print("No display: a scripted session under Xvfb.")
-        s = Session(d, [], keys=True, echo=show)
-        time.sleep(2.0)
-        script = [
-            ("type", "ORVO other 1", "start ORVO with the other synthesizer on COM1"),
-            ("keys", ["Return"], None),
-            ("wait", 3.0, None),
-            ("keys", ["alt+shift+Escape"], "alt+shift+Escape: restart the synthesizer"),
-            ("wait", 2.0, None),
-            ("keys", ["ctrl+shift+a"], "ctrl+shift+a: the colours at the cursor"),
-            ("wait", 2.0, None),
-            ("type", "ORVO quit", "ORVO quit: the second start ends the resident copy"),
-            ("keys", ["Return"], None),
-            ("wait", 3.0, None),
-        ]
-        for kind, value, say in script:
-            if say:
-                print("-- " + say)
-                sys.stdout.flush()
-            if kind == "type":
-                s.type(value)
-            elif kind == "keys":
-                s.keys(value)
-            else:
-                time.sleep(value)
-        echo.flush()
-        print("-- end of the demonstration")
-        return 0
-    finally:
-        if s:
-            s.close()
-        echo.flush()
-        shutil.rmtree(d, ignore_errors=True)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = ap.add_subparsers(dest="mode", required=True)
@@ -677,9 +626,6 @@ def main():
     s.add_argument("dosdir")
     s.add_argument("files", nargs="+")
     s.add_argument("--stacks", action="store_true", help="also report the private stacks' deepest use")
-    dm = sub.add_parser("demo")
-    dm.add_argument("orvo")
-    dm.add_argument("--window", action="store_true")
     a = ap.parse_args()
 
     # Whatever happens, the children go too: a signal or the run's own
@@ -688,8 +634,7 @@ def main():
         raise SystemExit("dosbox_run.py: stopped (signal or deadline)")
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGALRM, stop)
-    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90, "screen_echo": 90, "command_after_review": 90,
-                "demo": 0 if a.mode == "demo" and a.window else 110}.get(a.mode)
+    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90, "screen_echo": 90, "command_after_review": 90}.get(a.mode)
     if a.mode == "scenarios":
         deadline = 30 + 75 * len(a.files) + 2 * int(sum(scenario_pauses(f) for f in a.files))
     if deadline:
@@ -713,7 +658,7 @@ def main():
         return check_command_after_review(a.dosdir)
     if a.mode == "scenarios":
         return check_scenarios(a.dosdir, a.files, a.stacks)
-    return demo(a.orvo, a.window)
+    ap.error("no mode given")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // supplies its own handlers. Each check writes one line to PCHECK.TXT,
 // "name ok ..." or "name FAIL ...", with the values it saw; the DOSBox test
 // reads the file.
+#include "e2e/dos_program.h"
 #include "platform/bios_calls.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/dos_layout.h"
@@ -483,21 +484,6 @@ void report_stacks() {
         put_dec(dos_stack_size((EntryPoint)e));
     }
     end_line();
-}
-
-bool is_word(const char* a, const char* b) {
-    while (*a && *a == *b) a++, b++;
-    return *a == *b;
-}
-
-uint16_t hex_argument(const char* p) {
-    uint16_t v = 0;
-    for (int i = 0; i < 4 && *p; i++, p++) {
-        char c = *p;
-        uint16_t d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
-        v = (uint16_t)(v << 4 | d);
-    }
-    return v;
 }
 
 // "PCHECK stacks V BOTTOMS TOPS": the deepest use of each private stack of
