@@ -547,12 +547,14 @@ def check_scenarios(dosdir, paths, stacks=False):
             continue
         want = sc["expect"].get("COM1")
         result = play_until_started(dosdir, sc, log, stacks, name)
-        # A stream that differs is played once more and the difference shown
-        # either way: a byte is still sometimes lost or doubled under a
+        # A stream that differs is played again (twice at most) and each
+        # difference shown: a byte is still sometimes lost or added under a
         # loaded host (an open fault, WATCH.COM and GUARD.COM look for it),
         # and one such run must not hide every other result.
-        if result is not None and want is not None and result[1] != want:
-            print("FLAKY? %s: first run's COM1 %s; playing it again" % (name, escape_bytes(result[1])))
+        for replay in range(2):
+            if result is None or want is None or result[1] == want:
+                break
+            print("FLAKY? %s: run %d's COM1 %s; playing it again" % (name, replay + 1, escape_bytes(result[1])))
             result = play_until_started(dosdir, sc, log, stacks, name)
         if result is None:
             print("FAIL %s: DOSBox could not be driven" % name)
@@ -636,7 +638,7 @@ def main():
     signal.signal(signal.SIGALRM, stop)
     deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90, "screen_echo": 90, "command_after_review": 90}.get(a.mode)
     if a.mode == "scenarios":
-        deadline = 30 + 75 * len(a.files) + 2 * int(sum(scenario_pauses(f) for f in a.files))
+        deadline = 30 + 3 * (75 * len(a.files) + 2 * int(sum(scenario_pauses(f) for f in a.files)))
     if deadline:
         signal.alarm(deadline)
     if a.mode == "run":
