@@ -3,6 +3,7 @@
 // send a NUL byte is counted and sent as '~' instead, so that a NUL that
 // still reaches the port was not asked for by any program.
 #include "platform/dos/dos_internal.h"
+#include "e2e/unused_entries.h"
 #include "platform/dos_calls.h"
 
 extern "C" {
@@ -24,16 +25,6 @@ watch_serial:
         .code16gcc
         .popsection
 )");
-
-FarPtr entry_previous[entry_count] = {};
-void timer_hook(Regs&) {}
-void keyboard_hook(Regs&) {}
-void drive_hook(Regs&) {}
-void screen_hook(Regs&) {}
-void keyboard_service_hook(Regs&) {}
-void idle_hook(Regs&) {}
-void critical_error_handler(Regs&) {}
-void command_handler(Regs&) {}
 
 int program_main(int, char**) {
     watch_previous = dos_get_vector(0x14);

@@ -6,6 +6,7 @@
 // after a time limit); GUARD.TXT says whether any byte changed, in the part
 // ORVO's 64 KB segment covers and elsewhere.
 #include "platform/bios_calls.h"
+#include "e2e/unused_entries.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos_calls.h"
 
@@ -69,17 +70,6 @@ guard_timer:
 )");
 
 static_assert(guard_levels * guard_level_stack == 1024, "the stub's stack top");
-
-// The platform's entries are not hooked here.
-FarPtr entry_previous[entry_count] = {};
-void timer_hook(Regs&) {}
-void keyboard_hook(Regs&) {}
-void drive_hook(Regs&) {}
-void screen_hook(Regs&) {}
-void keyboard_service_hook(Regs&) {}
-void idle_hook(Regs&) {}
-void critical_error_handler(Regs&) {}
-void command_handler(Regs&) {}
 
 namespace {
 
