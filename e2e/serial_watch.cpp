@@ -2,8 +2,8 @@
 // loaded before ORVO (which saves it as the service it calls). A request to
 // send a NUL byte is counted and sent as '~' instead, so that a NUL that
 // still reaches the port was not asked for by any program.
-#include "platform/dos/dos_internal.h"
 #include "e2e/unused_entries.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/dos_calls.h"
 
 extern "C" {

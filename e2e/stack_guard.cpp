@@ -5,8 +5,8 @@
 // just past ORVO's block, with a pattern and checks it when Q is pressed (or
 // after a time limit); GUARD.TXT says whether any byte changed, in the part
 // ORVO's 64 KB segment covers and elsewhere.
-#include "platform/bios_calls.h"
 #include "e2e/unused_entries.h"
+#include "platform/bios_calls.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos_calls.h"
 
