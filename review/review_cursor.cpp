@@ -2,10 +2,10 @@
 
 #include "core/review_mode.h"
 #include "platform/bios_calls.h"
+#include "review/attribute_speech.h"
 #include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
-#include "review/attribute_speech.h"
 #include "windows/window_table.h"
 
 RESIDENT ReviewCursor review_cursor = {1, 1};
