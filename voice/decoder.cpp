@@ -55,6 +55,13 @@ void Decoder::append_text(const uint8_t* data, size_t size) {
     }
 }
 
+size_t Decoder::append_printable_run(const uint8_t* data, size_t i, size_t size) {
+    size_t j = i;
+    while (j < size && printable(data[j])) j++;
+    append_text(data + i, j - i);
+    return j;
+}
+
 void Decoder::drop_trailing(char c) {
     std::string& t = phrase_.text;
     if (!t.empty() && t.back() == c) {
@@ -143,11 +150,8 @@ void OtherDecoder::feed(const uint8_t* data, size_t size) {
     size_t i = 0;
     while (i < size) {
         if (state_ == text) {
-            size_t j = i;
-            while (j < size && printable(data[j])) j++;
-            append_text(data + i, j - i);
-            if (j == size) break;
-            i = j;
+            i = append_printable_run(data, i, size);
+            if (i == size) break;
         }
         uint8_t c = data[i];
         switch (state_) {
@@ -233,11 +237,8 @@ void AccentDecoder::feed(const uint8_t* data, size_t size) {
     size_t i = 0;
     while (i < size) {
         if (state_ == normal) {
-            size_t j = i;
-            while (j < size && printable(data[j])) j++;
-            append_text(data + i, j - i);
-            if (j == size) break;
-            i = j;
+            i = append_printable_run(data, i, size);
+            if (i == size) break;
         }
         uint8_t c = data[i++];
         switch (state_) {

@@ -67,6 +67,8 @@ protected:
     // A run of bytes: control bytes are left out, line feed and tab read
     // as blanks.
     void append_text(const uint8_t* data, size_t size);
+    // Appends the printable run that starts at data[i]; returns where it ends.
+    size_t append_printable_run(const uint8_t* data, size_t i, size_t size);
     // Removes the last text byte when it is c ("." before the accent's CR).
     void drop_trailing(char c);
     void end_phrase();
