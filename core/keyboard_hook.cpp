@@ -23,12 +23,19 @@ void acknowledge_key() {
     send_end_of_interrupt();
 }
 
-// Scan codes of the hot-key table, one bit each.
-RESIDENT uint8_t hot_key_scan_codes[16] = {};
+// For each scan code, one bit for each shift state some row of the table
+// asks for it with: a key no row matches is known in a few instructions.
+RESIDENT uint16_t hot_key_shift_states[0x80] = {};
 
-bool may_be_hot_key(uint8_t scan_code) {
+bool may_be_hot_key(uint8_t scan_code, uint8_t shift_state) {
     if (scan_code & 0x80) return false;
-    return (hot_key_scan_codes[scan_code >> 3] >> (scan_code & 7)) & 1;
+    return (hot_key_shift_states[scan_code] >> (shift_state & shift_key_bits)) & 1;
+}
+
+// The shift key silences speech: called once the key's byte is taken.
+void shift_changed_silence(uint8_t shift_state) {
+    stop_speech(0);
+    if (shift_state & shift_right) abort_text = 1;
 }
 
 }  // namespace
@@ -36,7 +43,8 @@ bool may_be_hot_key(uint8_t scan_code) {
 void prepare_hot_keys() {
     for (const HotKeyEntry* row = hot_key_table; row->key != 0 || row->shift_mask != 0; row++) {
         uint8_t code = (uint8_t)(row->key >> 8);
-        if (code < 0x80) hot_key_scan_codes[code >> 3] |= (uint8_t)(1 << (code & 7));
+        if (code < 0x80 && row->shift_mask <= shift_key_bits)
+            hot_key_shift_states[code] |= (uint16_t)(1u << row->shift_mask);
     }
 }
 
@@ -72,20 +80,31 @@ void keyboard_hook(Regs& r) {
 
     uint8_t scan_code = port_in(keyboard_data_port);
     uint8_t shift_state = bios_shift_state();
-    if (shift_silences == 1 && shift_state != last_shift_state) {
-        stop_speech(0);
-        if (shift_state & shift_right) abort_text = 1;
-    }
+    bool silence_now = shift_silences == 1 && shift_state != last_shift_state;
     // Kept up to date with the option off too, so switching it on does not
     // count as a change.
     last_shift_state = shift_state;
 
-    // Bytes no row can match (releases, prefixes, shift keys, most letters)
-    // go on at once: DOSBox's keyboard puts the next byte of a sequence (the
-    // key after an E0, the letter after its shift) into the data port soon
-    // after a read, and a BIOS that reads the port late takes that byte
-    // instead of this one.
-    uint16_t result = may_be_hot_key(scan_code) ? dispatch_hot_key(hot_key_table, scan_code, shift_state) : 0;
+    // A byte no row matches (releases, prefixes, shift keys, keys without
+    // their hot-key shifts) goes on at once, before anything slow: DOSBox's
+    // keyboard puts its next queued byte into the data port soon after a
+    // read, and a BIOS that reads the port late takes that byte instead of
+    // this one, so a key typed ahead is lost.
+    if (!may_be_hot_key(scan_code, shift_state)) {
+        disable_interrupts();
+        keyboard_busy = 0;
+        // The BIOS reads the same byte from the port, stores the key and
+        // ends the interrupt.
+        call_far(saved_vectors[saved_keyboard], r);
+        if (!silence_now) return;
+        keyboard_busy = 1;
+        shift_changed_silence(shift_state);
+        disable_interrupts();
+        keyboard_busy = 0;
+        return;
+    }
+    if (silence_now) shift_changed_silence(shift_state);
+    uint16_t result = dispatch_hot_key(hot_key_table, scan_code, shift_state);
     if (result != 0) {
         acknowledge_key();
         disable_interrupts();
@@ -94,7 +113,5 @@ void keyboard_hook(Regs& r) {
     }
     disable_interrupts();
     keyboard_busy = 0;
-    // The BIOS reads the same byte from the port, stores the key and ends
-    // the interrupt.
     call_far(saved_vectors[saved_keyboard], r);
 }
