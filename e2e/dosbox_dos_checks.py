@@ -19,6 +19,11 @@
         and, where the entry chains to the handler it replaced, 256 bytes
         for that handler (a real BIOS and the interrupts it lets in)
 
+  dosbox_dos_checks.py flags DOSDIR
+        a program sets its flags and tests them a moment later, round after
+        round, while ticks come and keys are typed: every interrupt ORVO
+        takes (and passes on to the BIOS) must give them back unchanged
+
 DOSDIR is the DOS build's output directory. Runs are bounded in time and
 end everything they started, as dosbox_run.py's do.
 """
@@ -133,10 +138,10 @@ def check_guard(dosdir, runs):
             print("FAIL: the run did not exercise the case (covered, nested_ticks)")
             failures += 1
         if int(fields.get("elsewhere", "0")):
-            # Not a stack past the block (ORVO's 16-bit offsets cannot reach
-            # there): a write through a 32-bit offset above 64 KB, seen
-            # rarely; reported, not judged here.
-            print("NOTE: %s bytes changed beyond ORVO's segment" % fields["elsewhere"])
+            # Beyond what ORVO's 16-bit offsets reach: a write through a
+            # 32-bit offset above 64 KB.
+            print("FAIL: %s bytes changed beyond ORVO's segment" % fields["elsewhere"])
+            failures += 1
     if failures:
         return 1
     print("PASS: the memory past ORVO's block stayed intact in %d runs" % runs)
@@ -287,6 +292,43 @@ def stacks_run(dosdir, log):
     return out
 
 
+def flags_run(dosdir, log):
+    """PCHECK's flag rounds for about 8 s with ORVO resident, letters and
+    shifted letters typed meanwhile. Returns FLAGS.TXT's line."""
+    o = OrvoSession(dosdir, log)
+    try:
+        o.command("PCHECK flags 90")
+        time.sleep(1.0)
+        for _ in range(4):
+            o.s.type("asdf JKL")
+            time.sleep(0.5)
+        text = wait_for_file(o.path("FLAGS.TXT"), 20)
+        return text.strip() if text else None
+    finally:
+        o.close()
+
+
+def check_flags(dosdir):
+    log = tempfile.TemporaryFile(mode="w+")
+    report = None
+    for attempt in range(2):  # a DOSBox or Xvfb start can fail once
+        try:
+            report = flags_run(dosdir, log)
+            break
+        except (RuntimeError, OSError) as e:
+            print("attempt %d: %s" % (attempt + 1, e))
+    print("FLAGS.TXT: %s" % report)
+    fields = dict(f.split("=", 1) for f in (report or "").split()[1:] if "=" in f)
+    if not report or int(fields.get("rounds", "0")) == 0 or int(fields.get("ticks", "0")) < 100:
+        print("FAIL: the flag rounds did not run")
+        return 1
+    if fields.get("wrong") != "0":
+        print("FAIL: interrupts changed the flags of the program they interrupted")
+        return 1
+    print("PASS: every interrupt gave the program its flags back")
+    return 0
+
+
 def check_stacks(dosdir):
     log = tempfile.TemporaryFile(mode="w+")
     figures = None
@@ -326,6 +368,8 @@ def main():
     g.add_argument("--runs", type=int, default=1)
     t = sub.add_parser("tones")
     t.add_argument("dosdir")
+    f = sub.add_parser("flags")
+    f.add_argument("dosdir")
     k = sub.add_parser("stacks")
     k.add_argument("dosdir")
     a = ap.parse_args()
@@ -343,6 +387,9 @@ def main():
     if a.mode == "tones":
         signal.alarm(200)
         return check_tones(a.dosdir)
+    if a.mode == "flags":
+        signal.alarm(150)
+        return check_flags(a.dosdir)
     return 2
 
 

@@ -511,6 +511,51 @@ int report_resident_stacks(char** argv) {
     return 0;
 }
 
+// Rounds of setting the flags and testing them a moment later, for about
+// the given ticks: an interrupt that comes between must give them back as
+// they were (a tick or a key passed on to the BIOS on the way). Keys typed
+// meanwhile are read and dropped.
+int report_flags(uint32_t ticks) {
+    uint32_t start = bios_tick_count(), rounds = 0, wrong = 0;
+    while (bios_tick_count() - start < ticks && rounds < 50000000) {
+        uint16_t bad, scratch;
+        asm volatile(
+            "xorw   %0, %0\n\t"  // ZF set, CF clear
+            ".rept 200\n\tnop\n\t.endr\n\t"
+            "jz     1f\n\t"
+            "incw   %0\n"
+            "1:\n\t"
+            "jnc    2f\n\t"
+            "incw   %0\n"
+            "2:\n\t"
+            "movw   $1, %1\n\t"
+            "testw  %1, %1\n\t"  // ZF clear
+            "stc\n\t"
+            ".rept 200\n\tnop\n\t.endr\n\t"
+            "jnz    3f\n\t"
+            "incw   %0\n"
+            "3:\n\t"
+            "jc     4f\n\t"
+            "incw   %0\n"
+            "4:\n\t"
+            : "=&r"(bad), "=&r"(scratch)
+            :
+            : "cc");
+        wrong += bad;
+        rounds++;
+        if ((rounds & 63) == 0) drain_keys();
+    }
+    report_handle = dos_create("FLAGS.TXT");
+    if (report_handle < 0) return 2;
+    begin("flags", wrong == 0);
+    field("rounds", rounds);
+    field("wrong", wrong);
+    field("ticks", bios_tick_count() - start);
+    end_line();
+    dos_close(report_handle);
+    return wrong == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 // "PCHECK wait N" only waits N ticks: DOSBox tests run it after a resident
@@ -524,6 +569,9 @@ int program_main(int argc, char** argv) {
     // the entry at OFFSET of the program vector V leads to; "PCHECK idle":
     // DOS's idle call, with the InDOS byte set as while DOS waits for
     // console input, until Q is pressed (or about 60 s).
+    // "PCHECK flags TICKS": FLAGS.TXT says whether interrupts gave the
+    // flags back as the interrupted program set them.
+    if (argc == 3 && is_word(argv[1], "flags")) return report_flags(hex_argument(argv[2]));
     if (argc == 2 && is_word(argv[1], "disk")) {
         static uint8_t sector[512];
         const uint16_t calls[][2] = {{0x0000, 0x0000}, {0x0800, 0x0080}, {0x0201, 0x0000}, {0x1500, 0x0080}};

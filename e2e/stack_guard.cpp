@@ -141,6 +141,8 @@ int program_main(int, char**) {
     // apart from them those anywhere else in the area (a write through an
     // offset above 64 KB, which a real 386 would refuse).
     uint16_t changed = 0, first = 0, elsewhere = 0, elsewhere_first = 0;
+    uint32_t elsewhere_past_orvo = 0;
+    uint8_t elsewhere_value = 0;
     for (uint16_t i = 0; i < guard_size; i++)
         if (guard_area[i] != guard_fill) {
             uint32_t at = area_start + i;
@@ -149,7 +151,11 @@ int program_main(int, char**) {
                 if (changed == 0) first = offset;
                 changed++;
             } else {
-                if (elsewhere == 0) elsewhere_first = offset;
+                if (elsewhere == 0) {
+                    elsewhere_first = offset;
+                    elsewhere_past_orvo = at - (uint32_t)orvo * 16;
+                    elsewhere_value = guard_area[i];
+                }
                 elsewhere++;
             }
         }
@@ -158,6 +164,8 @@ int program_main(int, char**) {
     field("first", first, 16);
     field("elsewhere", elsewhere);
     field("elsewhere_first", elsewhere_first, 16);
+    field("elsewhere_at", elsewhere_past_orvo, 16);
+    field("elsewhere_value", elsewhere_value, 16);
     field("covered", covered);
     field("nested_ticks", guard_nested);
     field("ticks", bios_tick_count() - start);

@@ -205,6 +205,22 @@ entry_common:
         movl    R_EBP(%ebp), %ebp
         .endm
 
+// The called handler is entered with the frame's status flags (and our own
+// interrupt, direction and trap flags), as the frame's owner would have
+// entered it: a handler that leaves them alone then returns them unchanged,
+// and an interrupted program gets its own flags back after a tick or a key
+// we passed on. EBP holds the frame's offset; AX and DX are loaded after.
+        .macro  FRAME_STATUS_FLAGS
+        pushfw
+        popw    %ax
+        andw    $NOT_STATUS_FLAGS, %ax
+        movw    R_FLAGS(%ebp), %dx
+        andw    $STATUS_FLAGS, %dx
+        orw     %dx, %ax
+        pushw   %ax
+        popfw
+        .endm
+
 // After the call: the frame pointer at the top of the stack; it is removed.
         .macro  STORE_FRAME
         pushfw
@@ -256,6 +272,7 @@ orvo_raise_interrupt:
         movw    %sp, orvo_call_out_sp
         movl    32(%esp), %ebp
         pushl   %ebp
+        FRAME_STATUS_FLAGS
         LOAD_FRAME
         callw   *6(%esp)
         STORE_FRAME
@@ -279,6 +296,7 @@ orvo_call_far:
         movw    %sp, orvo_call_out_sp
         movl    26(%esp), %ebp
         pushl   %ebp
+        FRAME_STATUS_FLAGS
         LOAD_FRAME
         pushfw
         lcallw  *28(%esp)
