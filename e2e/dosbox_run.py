@@ -547,15 +547,6 @@ def check_scenarios(dosdir, paths, stacks=False):
             continue
         want = sc["expect"].get("COM1")
         result = play_until_started(dosdir, sc, log, stacks, name)
-        # A stream that differs is played again (twice at most) and each
-        # difference shown: a byte is still sometimes lost or added under a
-        # loaded host (an open fault, WATCH.COM and GUARD.COM look for it),
-        # and one such run must not hide every other result.
-        for replay in range(2):
-            if result is None or want is None or result[1] == want:
-                break
-            print("FLAKY? %s: run %d's COM1 %s; playing it again" % (name, replay + 1, escape_bytes(result[1])))
-            result = play_until_started(dosdir, sc, log, stacks, name)
         if result is None:
             print("FAIL %s: DOSBox could not be driven" % name)
             failures += 1
