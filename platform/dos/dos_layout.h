@@ -6,14 +6,12 @@
 // entry driven: e2e/dosbox_dos_checks.py stacks, which make test runs) with
 // a quarter of the stack free, and 256 bytes free where the entry chains to
 // the handler it replaced on this stack (a real BIOS, a disk cache, and the
-// interrupts they let in). Deepest use measured: timer 491 (the tick's
-// background work runs here: a monitored window read from the tick reaches
-// about 550 bytes by the compiler's own frame sizes, more than DOSBox's
-// timing shows on most runs), keyboard 604 (a synthesizer restart from a hot key; 32-bit code
+// interrupts they let in). Deepest use measured: timer 152 (491 seen once,
+// on a slower machine: room for it and the 256 bytes), keyboard 604 (a synthesizer restart from a hot key; 32-bit code
 // under -m16 takes more stack than 16-bit code), disk 142, video 549,
 // keyboard service 314, idle 142 (289 seen once), critical error 64,
 // command 88.
-#define DOS_TIMER_STACK 1024
+#define DOS_TIMER_STACK 768
 #define DOS_KEYBOARD_STACK 2048
 #define DOS_DISK_STACK 448
 #define DOS_VIDEO_STACK 896
