@@ -9,6 +9,7 @@
 #include "speech/beeper.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
+#include "windows/monitor.h"
 
 RESIDENT char synth_message[synth_message_size] = "";
 static RESIDENT uint8_t menu_running = 0;
@@ -27,7 +28,7 @@ const char* const menu_lines[] = {
 
 }  // namespace
 
-uint16_t user_reader_mode() { return menu_running ? mode_outside_menu : reader_mode; }
+uint16_t user_reader_mode() { return chosen_reader_mode(menu_running ? mode_outside_menu : reader_mode); }
 
 uint16_t disk_menu(uint16_t) {
     mode_outside_menu = reader_mode;

@@ -14,6 +14,7 @@
 #include "files/disk_menu.h"
 #include "files/line_input.h"
 #include "files/text_reader.h"
+#include "windows/monitor.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
 #include "speech/speech_state.h"
@@ -198,9 +199,13 @@ TEST_F(DiskMenuTest, SaveAndLoadComeFromTheMenuAndTheReaderModeSurvivesALoad) {
 }
 
 TEST_F(DiskMenuTest, ASaveFromTheMenuStoresTheReaderModeTheUserChose) {
+    // Colour-bar tracking sets mode 2 while it is on; the file, which does
+    // not keep tracking, gets the mode the user had before it.
+    for (bool tracking : {false, true})
     for (uint16_t mode : {0, 1}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(std::to_string(mode) + (tracking ? " with tracking" : ""));
         reader_mode = mode;
+        if (tracking) toggle_tracking(0);
         keys({"s", "Return", "c", "Return"});
         Phrases said = run(disk_menu);
         ASSERT_GE(said.size(), 2u);
@@ -209,6 +214,7 @@ TEST_F(DiskMenuTest, ASaveFromTheMenuStoresTheReaderModeTheUserChose) {
         std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_EQ(file.size(), 1148u);
         EXPECT_EQ(file[710] | file[711] << 8, mode);
+        if (tracking) toggle_tracking(0);
         EXPECT_EQ(reader_mode, mode);
     }
 }

@@ -430,6 +430,8 @@ uint16_t toggle_tracking(uint16_t) {
     return flip(tracking_enabled);
 }
 
+uint16_t chosen_reader_mode(uint16_t mode) { return tracking_enabled ? reader_mode_before_tracking : mode; }
+
 uint16_t toggle_bar_relative(uint16_t) { return flip(bar_relative_reading); }
 
 uint16_t read_window_key(uint16_t scan_code) {

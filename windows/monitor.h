@@ -35,6 +35,9 @@ uint16_t find_colour_bar(uint16_t window, BarDirection direction);
 
 uint16_t toggle_monitoring(uint16_t);
 uint16_t toggle_tracking(uint16_t);
+// The mode the user chose, given the one in force: tracking sets 2 while it
+// is on.
+uint16_t chosen_reader_mode(uint16_t mode);
 uint16_t toggle_bar_relative(uint16_t);
 uint16_t read_window_key(uint16_t scan_code);
 
