@@ -11,8 +11,8 @@
 #include "resident_fixture.h"
 #include "review/reading_engine.h"
 #include "review/reading_units.h"
+#include "review/window_table.h"
 #include "speech/speech_state.h"
-#include "windows/window_table.h"
 
 namespace {
 
