@@ -1,7 +1,7 @@
-// The resident core's state that the folders above the platform read: the
-// flags the contexts use instead of locks, review mode's state and the keys
-// the colour-bar tracking follows. The core's hooks and review mode set it;
-// it is defined here, below every folder that reads it.
+// State the contexts share across folders: the flags they use instead of
+// locks, review mode's state and the keys the colour-bar tracking follows.
+// Defined here, below every folder that sets or reads it, so that none
+// reaches up for it.
 #pragma once
 
 #include <stdint.h>
