@@ -6,13 +6,14 @@
 #   make bench  instructions the resident program costs on DOS (into README)
 #   make bench-voice  speed figures of orvo-voice, the software synthesizer
 #   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
+#   make layers the folder-order check (make test runs it)
 #   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan)
 BUILD ?= build
 HOST := $(BUILD)/host
 ASAN := $(BUILD)/asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run bench bench-voice deps freestanding clean sanitized sanitized-suite soak release fuzz
+.PHONY: all host dos test run bench bench-voice deps freestanding layers clean sanitized sanitized-suite soak release fuzz
 
 all: host dos
 
@@ -26,6 +27,11 @@ host: deps
 # Every resident source must compile as freestanding 16-bit code.
 freestanding: deps
 	@sh tools/check_freestanding.sh $(BUILD)/freestanding
+
+# The resident folders stack one way, lowest first: platform, speech, review,
+# windows, files, core; no include goes up, none into a host tool.
+layers:
+	@python3 tools/check_layers.py
 
 dos: deps
 	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
@@ -45,7 +51,7 @@ sanitized-suite: sanitized
 # suite, its output kept in $(BUILD)/sanitized.log and shown when it fails.
 # The DOSBox runs go last, each on a display and port of its own; one for
 # every two cores, so that each DOSBox keeps a core while keys are typed.
-test: host freestanding
+test: host freestanding layers
 	@mkdir -p $(BUILD); \
 	$(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
 	status=0; \

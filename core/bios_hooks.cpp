@@ -4,14 +4,13 @@
 #include "core/timer_hook.h"
 #include "platform/bios_calls.h"
 #include "review/reading_engine.h"
+#include "review/window_table.h"
 #include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "windows/monitor.h"
-#include "windows/window_table.h"
 
 RESIDENT uint8_t screen_hook_busy = 0;
-RESIDENT uint16_t last_key_read = 0;
 
 void drive_hook(Regs& r) {
     // A counter, not a flag: nested or overlapping disk calls keep it above
@@ -167,12 +166,4 @@ void keyboard_service_hook(Regs& r) {
     // back with the return.
     r.set_ax(key);
     r.flags = (uint16_t)(zero ? (r.flags | flag_zero) : (r.flags & ~flag_zero));
-}
-
-uint16_t raw_key_service(uint16_t ax, bool* zero_flag) {
-    Regs r = regs_with_ax(ax);
-    r.flags = flag_interrupt;
-    call_far(saved_vectors[saved_keyboard_service], r);
-    if (zero_flag) *zero_flag = r.zero();
-    return r.ax();
 }

@@ -7,7 +7,7 @@
 #include "core/review_mode.h"
 #include "core/timer_hook.h"
 #include "files/config_file.h"
-#include "files/line_input.h"
+#include "files/file_names.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
 #include "platform/text.h"
@@ -22,9 +22,6 @@ const BaudEntry baud_table[] = {
 };
 
 RESIDENT uint16_t stack_reserve = stack_reserve_bytes;
-RESIDENT uint16_t version_major = version_major_default;
-RESIDENT uint16_t version_minor = version_minor_default;
-RESIDENT FarPtr saved_vectors[saved_vector_count] = {};
 RESIDENT FarPtr entry_previous[entry_count] = {};
 
 namespace {

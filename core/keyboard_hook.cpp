@@ -7,7 +7,6 @@
 #include "speech/speech_keys.h"
 #include "speech/speech_state.h"
 
-RESIDENT uint16_t keyboard_busy = 0;
 RESIDENT uint16_t last_shift_state = 0;
 
 namespace {

@@ -4,8 +4,8 @@
 #include <stdint.h>
 
 #include "core/key_tables.h"
+#include "platform/shared_state.h"  // keyboard_busy
 
-extern uint16_t keyboard_busy;
 extern uint16_t last_shift_state;
 
 // Notes which scan codes the hot-key table holds; run before the keyboard

@@ -9,9 +9,6 @@
 #include "speech/beeper.h"
 
 RESIDENT uint16_t leave_request = 0;
-RESIDENT uint8_t review_loop_depth = 0;
-RESIDENT uint16_t pending_review_key = 0;
-RESIDENT uint8_t saved_application_cursor[2] = {1, 1};
 RESIDENT uint16_t own_psp = 0;
 RESIDENT uint16_t psp_location_count = 0;
 RESIDENT uint16_t psp_locations[2] = {0, 0};

@@ -4,11 +4,9 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "platform/shared_state.h"  // review_loop_depth and the loop's other shared state
 
 extern uint16_t leave_request;
-extern uint8_t review_loop_depth;
-extern uint16_t pending_review_key;
-extern uint8_t saved_application_cursor[2];  // column, row, from 1
 extern uint16_t own_psp;
 extern uint16_t psp_location_count;
 extern uint16_t psp_locations[2];

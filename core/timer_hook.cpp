@@ -9,36 +9,12 @@
 RESIDENT uint16_t tick_busy = 0;
 RESIDENT uint16_t installation_done = 0;
 RESIDENT uint16_t suspended = 0;
-RESIDENT uint16_t in_review_mode = 0;
 RESIDENT uint16_t review_request = 0;
 RESIDENT uint16_t drive_busy = 0;
 RESIDENT FarPtr indos_flag = {0, 0};
 RESIDENT FarPtr critical_error_flag = {0, 0};
 RESIDENT void (*background_task)() = nullptr;
 RESIDENT uint16_t task_depth = 0;
-
-static RESIDENT uint8_t timer_stack[timer_stack_size];
-
-namespace {
-
-// The task's work, only ever one at a time: the task never runs twice at once.
-RESIDENT void (*background_work)() = nullptr;
-
-void run_work_now() {
-    enable_interrupts();
-    // Ends the tick's interrupt so the keyboard is served during the work.
-    send_end_of_interrupt();
-    background_work();
-}
-
-}  // namespace
-
-void run_background_work(void (*work)()) {
-    background_work = work;
-    uint16_t top = (uint16_t)(far_address(timer_stack).offset + timer_stack_size - 4);
-    run_on_stack(top, run_work_now);
-    enable_interrupts();
-}
 
 bool dos_in_critical_error() {
     return !is_null(critical_error_flag) && peek8(critical_error_flag.segment, critical_error_flag.offset) != 0;

@@ -3,15 +3,14 @@
 
 #include <stdint.h>
 
+#include "platform/background_work.h"
 #include "platform/platform.h"
+#include "platform/shared_state.h"  // in_review_mode
+#include "speech/speech_keys.h"     // reader_lock
 
 extern uint16_t tick_busy;
-// Held while the reader is off (reader mode 0); the tick honours it as it
-// honours tick_busy. Defined with the reader-mode keys.
-extern uint16_t reader_lock;
 extern uint16_t installation_done;
 extern uint16_t suspended;
-extern uint16_t in_review_mode;
 extern uint16_t review_request;
 extern uint16_t drive_busy;
 extern FarPtr indos_flag;
@@ -24,10 +23,3 @@ bool dos_in_critical_error();
 // run_background_work.
 extern void (*background_task)();
 extern uint16_t task_depth;
-// Runs work on the background stack with interrupts on and the tick's
-// interrupt ended, as work that takes time or speaks must run.
-void run_background_work(void (*work)());
-
-// Reading a window aloud from the tick goes through cell speech and the port
-// driver into the BIOS: about 650 bytes of 32-bit frames, with margin.
-enum : uint16_t { timer_stack_size = 1024 };

@@ -1,22 +1,25 @@
 #include "files/config_file.h"
 
-#include "core/installation.h"
-#include "core/review_mode.h"
-#include "core/timer_hook.h"
 #include "files/definition_text.h"
 #include "files/disk_menu.h"
-#include "files/line_input.h"
+#include "files/file_names.h"
 #include "files/safe_file.h"
 #include "platform/dos_calls.h"
+#include "platform/shared_state.h"
 #include "platform/text.h"
 #include "review/positions.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
+#include "speech/line_input.h"
 #include "speech/speech.h"
+#include "speech/speech_keys.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
-#include "windows/window_table.h"
+
+RESIDENT uint16_t version_major = version_major_default;
+RESIDENT uint16_t version_minor = version_minor_default;
 
 RESIDENT char config_name[config_name_size] = "orvo.cfg";
 RESIDENT char config_description[config_description_size] = "Orvo version ";

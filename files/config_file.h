@@ -22,6 +22,12 @@ extern uint8_t file_image[config_file_size];
 // number of the first field that is missing or refused.
 uint16_t check_config_image(const uint8_t* image, uint16_t length, bool with_synth);
 
+// The version a configuration's first two fields hold; the start's banner
+// gives it too.
+enum : uint16_t { version_major_default = 1, version_minor_default = 8 };
+extern uint16_t version_major;
+extern uint16_t version_minor;
+
 // The name as the user typed it (no path prefix, no default extension).
 extern char config_name[config_name_size];
 // Stored in the file's 80-byte field; the last byte here stays NUL.

@@ -3,10 +3,11 @@
 #include "platform/platform.h"
 
 #include "files/config_file.h"
-#include "files/line_input.h"
+#include "files/file_names.h"
 #include "files/text_reader.h"
 #include "platform/text.h"
 #include "speech/beeper.h"
+#include "speech/line_input.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "windows/monitor.h"

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "files/line_input.h"
+#include "files/file_names.h"
 
 struct SafeSave {
     int handle;  // of the temporary file, open for writing

@@ -2,10 +2,11 @@
 
 #include "platform/platform.h"
 
-#include "core/review_mode.h"
 #include "platform/dos_calls.h"
+#include "platform/shared_state.h"
 #include "platform/text.h"
 #include "speech/beeper.h"
+#include "speech/line_input.h"
 #include "speech/speech.h"
 
 RESIDENT char help_file_name[file_name_size] = "orvo.hlp";

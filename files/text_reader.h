@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "files/line_input.h"
+#include "files/file_names.h"
 
 enum : uint16_t {
     reader_unit_size = 258,  // 256 characters, one blank, the terminator

@@ -1,5 +1,7 @@
 #include "platform/bios_calls.h"
 
+#include "platform/saved_vectors.h"
+
 // Any resident object tells the program's own data segment.
 RESIDENT uint8_t segment_anchor = 0;
 
@@ -131,6 +133,14 @@ uint16_t printer_call(FarPtr entry, uint8_t function, uint8_t data, uint16_t pri
     r.set_dx(printer);
     call_far(entry, r);
     if (dx_out) *dx_out = r.dx();
+    return r.ax();
+}
+
+uint16_t raw_key_service(uint16_t ax, bool* zero_flag) {
+    Regs r = regs_with_ax(ax);
+    r.flags = flag_interrupt;
+    call_far(saved_vectors[saved_keyboard_service], r);
+    if (zero_flag) *zero_flag = r.zero();
     return r.ax();
 }
 

@@ -82,6 +82,11 @@ enum : uint16_t {
 extern uint8_t dialog_waiting;
 uint16_t get_key();
 
+// The keyboard service installed before ours (its saved vector), bypassing
+// the reading engine and the echo. Returns AX; zero_flag tells whether the
+// zero flag came back set.
+uint16_t raw_key_service(uint16_t ax, bool* zero_flag);
+
 // Calls to a saved BIOS entry, as the port driver makes them (never through
 // the vector table). Each returns AX as the service leaves it; printer status
 // also gives DX.

@@ -4,9 +4,9 @@
 #include "platform/platform.h"
 #include "review/positions.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
-#include "windows/window_table.h"
 
 static RESIDENT uint8_t line_reading_busy = 0;
 static RESIDENT uint8_t current_line_busy = 0;

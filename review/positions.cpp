@@ -2,8 +2,8 @@
 
 #include "platform/bios_calls.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/speech.h"
-#include "windows/window_table.h"
 
 // A to Y at the top-left corner, Z at the bottom-right: A and Z together
 // span the whole screen before the user sets either.

@@ -1,21 +1,19 @@
 #include "review/reading_engine.h"
 
-#include "core/bios_hooks.h"
-#include "core/review_mode.h"
 #include "platform/bios_calls.h"
 #include "platform/platform.h"
+#include "platform/shared_state.h"
 #include "review/line_reading.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
 #include "speech/naming.h"
 #include "speech/port_driver.h"
 #include "speech/speech.h"
+#include "speech/speech_keys.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
-#include "windows/window_table.h"
 
 RESIDENT EngineStep engine_running = nullptr;
-RESIDENT uint16_t engine_stop_request = 0;
-RESIDENT uint16_t engine_stall_count = 10;
 RESIDENT ReadingScript current_script = nullptr;
 RESIDENT ReviewCursor return_point = {0, 0};
 
@@ -167,6 +165,7 @@ uint16_t start_key_feeding() {
     fresh_start = 1;
     engine_stall_count = 10;
     engine_running = feed_key;
+    stop_running_reading = stop_reading;
     return 1;
 }
 

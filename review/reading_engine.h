@@ -6,12 +6,11 @@
 
 #include "review/reading_units.h"
 #include "review/review_cursor.h"
+#include "speech/speech_state.h"  // engine_stop_request, engine_stall_count
 
 typedef uint16_t (*EngineStep)(uint16_t);
 
 extern EngineStep engine_running;  // the engine step feed_key while a script runs, else null
-extern uint16_t engine_stop_request;
-extern uint16_t engine_stall_count;
 extern ReadingScript current_script;  // set by the caller after start_key_feeding
 extern ReviewCursor return_point;
 

@@ -1,16 +1,15 @@
 #include "review/reading_units.h"
 
-#include "core/bios_hooks.h"
 #include "platform/bios_calls.h"
 #include "platform/platform.h"
+#include "platform/shared_state.h"
 #include "review/reading_engine.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
 #include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
-#include "windows/monitor.h"
-#include "windows/window_table.h"
 
 RESIDENT uint16_t direct_reading = 0;
 static RESIDENT uint8_t direct_busy = 0;

@@ -1,12 +1,12 @@
 #include "review/review_cursor.h"
 
-#include "core/review_mode.h"
 #include "platform/bios_calls.h"
+#include "platform/shared_state.h"
 #include "review/attribute_speech.h"
+#include "review/window_table.h"
 #include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
-#include "windows/window_table.h"
 
 RESIDENT ReviewCursor review_cursor = {1, 1};
 RESIDENT uint8_t last_spoken_attribute = 0;

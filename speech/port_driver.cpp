@@ -2,7 +2,6 @@
 
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
-#include "review/reading_engine.h"
 #include "speech/beeper.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"

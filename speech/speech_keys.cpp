@@ -1,9 +1,8 @@
 #include "speech/speech_keys.h"
 
-#include "core/review_mode.h"
-#include "core/timer_hook.h"
+#include "platform/platform.h"
+#include "platform/shared_state.h"
 #include "platform/text.h"
-#include "review/reading_engine.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
@@ -13,6 +12,8 @@
 // key that interrupts a background pass holding tick_busy takes the lock at
 // once instead of waiting for a pass that cannot go on underneath it.
 RESIDENT uint16_t reader_lock = 0;
+
+RESIDENT void (*stop_running_reading)() = nullptr;
 
 // One busy byte per sending handler, against a repeat of its key arriving in
 // a nested keyboard interrupt while it sends.
@@ -170,7 +171,7 @@ uint16_t restart_synthesizer(uint16_t) {
     end_phrase();
     // Only a reading that runs is stopped; a request left set would cancel
     // the next one as soon as it started.
-    stop_reading();
+    if (stop_running_reading) stop_running_reading();
     return 1;
 }
 

@@ -3,6 +3,13 @@
 
 #include <stdint.h>
 
+// Held while the reader is off (reader mode 0); the tick honours it as it
+// honours tick_busy.
+extern uint16_t reader_lock;
+// The reading engine's stop, which the restart key uses. Null until the
+// engine starts its first reading: before that there is none to stop.
+extern void (*stop_running_reading)();
+
 uint16_t toggle_phonetic(uint16_t);
 uint16_t toggle_letter_by_letter(uint16_t);
 uint16_t toggle_punctuation(uint16_t);

@@ -19,5 +19,7 @@ RESIDENT uint8_t speak_high_characters = 0;
 RESIDENT uint8_t announce_attribute_changes = 0;
 RESIDENT uint8_t index_pacing = 0;
 RESIDENT uint8_t pacing_active = 0;
+RESIDENT uint16_t engine_stop_request = 0;
+RESIDENT uint16_t engine_stall_count = 10;
 RESIDENT uint16_t speech_rate = 3;
 RESIDENT uint16_t reader_mode = 2;

@@ -20,6 +20,11 @@ extern uint8_t speak_high_characters;
 extern uint8_t announce_attribute_changes;
 extern uint8_t index_pacing;
 extern uint8_t pacing_active;
+// The reading engine's: a stop asked of a running reading, and a count the
+// keys that leave the cursor where it was run down (at 0 the step is stuck).
+// The port driver's pacing heeds both.
+extern uint16_t engine_stop_request;
+extern uint16_t engine_stall_count;
 extern uint16_t speech_rate;
 // No rate a definition can hold: the next rate set always goes out.
 enum : uint16_t { rate_unknown = 0xFFFF };

@@ -11,9 +11,9 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "tests/resident_fixture.h"
 #include "windows/monitor.h"
-#include "windows/window_table.h"
 
 namespace {
 

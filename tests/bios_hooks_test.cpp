@@ -11,10 +11,10 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "review/reading_engine.h"
+#include "review/window_table.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
-#include "windows/window_table.h"
 
 namespace {
 

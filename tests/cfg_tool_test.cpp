@@ -22,9 +22,9 @@
 #include "platform/sim/machine.h"
 #include "platform/text.h"
 #include "review/positions.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
 #include "speech/synth_definition.h"
-#include "windows/window_table.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include "core/review_mode.h"
 #include "files/config_file.h"
 #include "files/definition_text.h"
-#include "files/line_input.h"
+#include "files/file_names.h"
 #include "platform/sim/machine.h"
 #include "platform/text.h"
 #include "review/positions.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
-#include "windows/window_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "files/config_file.h"
 #include "files/disk_menu.h"
-#include "files/line_input.h"
+#include "files/file_names.h"
 #include "files/text_reader.h"
 #include "windows/monitor.h"
 #include "platform/sim/keyboard.h"

@@ -17,11 +17,11 @@
 #include "files/definition_text.h"
 #include "platform/sim/machine.h"
 #include "platform/text.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "tests/resident_fixture.h"
-#include "windows/window_table.h"
 
 namespace {
 

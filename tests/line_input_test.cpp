@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "files/line_input.h"
+#include "files/file_names.h"
 #include "platform/sim/machine.h"
+#include "speech/line_input.h"
 #include "speech/speech_state.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "review/positions.h"
+#include "review/window_table.h"
 #include "tests/resident_fixture.h"
-#include "windows/window_table.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "resident_fixture.h"
 #include "review/reading_engine.h"
 #include "review/reading_units.h"
+#include "review/window_table.h"
 #include "speech/speech_state.h"
-#include "windows/window_table.h"
 
 namespace {
 
@@ -231,6 +231,28 @@ TEST(ReadingKeys, SilenceEndsAReadingNoProgramTakesKeysFor) {
     m.run();
     EXPECT_EQ(keys, std::vector<uint16_t>{k_right}) << "a new reading fed its key";
     EXPECT_EQ(engine_running, nullptr) << "and ended";
+}
+
+// The restart key ends a reading left waiting as silence does (the speech
+// keys reach the engine's stop only through the engine itself).
+TEST(ReadingKeys, ARestartEndsAReadingNoProgramTakesKeysFor) {
+    sim::Machine m;
+    m.start_orvo("other 1");
+    reader_mode = 1;
+    m.key("ctrl+Right");
+    m.ticks(5);
+    m.run();
+    ASSERT_NE(engine_running, nullptr) << "pending: nobody read its keys";
+    m.key("alt+shift+Escape");
+    m.ticks(1);
+    m.run();
+    EXPECT_EQ(engine_running, nullptr);
+    std::vector<uint16_t> keys;
+    m.start_application(sim::apps::key_reader(&keys));
+    m.key("Right");
+    m.ticks(2);
+    m.run();
+    EXPECT_EQ(keys, std::vector<uint16_t>{k_right}) << "a new reading fed its key";
 }
 
 // --- review mode ------------------------------------------------------------------

@@ -9,8 +9,8 @@
 #include "platform/sim/machine.h"
 #include "review/reading_units.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/speech_state.h"
-#include "windows/window_table.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/speech_state.h"
-#include "windows/window_table.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "review/positions.h"
+#include "review/window_table.h"
 #include "speech/speech_state.h"
 #include "tests/resident_fixture.h"
-#include "windows/window_table.h"
 
 namespace {
 

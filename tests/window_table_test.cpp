@@ -8,7 +8,7 @@
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "review/review_cursor.h"
-#include "windows/window_table.h"
+#include "review/window_table.h"
 
 TEST(WindowTable, EveryWindowStartsAsTheFullScreen) {
     sim::Machine m;

@@ -17,3 +17,13 @@ if(TARGET orvo-sim)
   set_tests_properties(orvo_sim_limit_ends_a_wait_for_the_voice PROPERTIES TIMEOUT 30
     PASS_REGULAR_EXPRESSION "LIMIT: after key alt\\+KP_Multiply the program was still busy[^\n]*\n(.*\n)*LIMIT: reached 1 time")
 endif()
+
+# The resident folders stack one way (platform, speech, review, windows,
+# files, core) and never use the host tools; the check names any include
+# that goes up, and is shown to on a small tree of its own.
+add_test(NAME folder_order COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_SOURCE_DIR})
+add_test(NAME folder_order_check_names_an_upward_include
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_SOURCE_DIR}/tools/check_layers_selftest)
+set_tests_properties(folder_order_check_names_an_upward_include PROPERTIES
+  PASS_REGULAR_EXPRESSION "speech/up.cpp:2: includes \"core/flags.h\": speech/ is below core/[^\n]*\nreview/host.cpp:2: includes \"platform/sim/machine.h\"[^\n]*host file[^\n]*\n2 include\\(s\\)"
+  FAIL_REGULAR_EXPRESSION "windows/ok.cpp")

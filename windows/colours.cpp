@@ -4,8 +4,8 @@
 #include "platform/text.h"
 #include "review/attribute_speech.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/speech.h"
-#include "windows/window_table.h"
 
 RESIDENT uint8_t search_foreground = 7;
 RESIDENT uint8_t search_background = 0;

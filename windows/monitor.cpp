@@ -1,17 +1,16 @@
 #include "windows/monitor.h"
 
-#include "core/bios_hooks.h"
-#include "core/keyboard_hook.h"
-#include "core/timer_hook.h"
-#include "files/line_input.h"
+#include "platform/background_work.h"
 #include "platform/bios_calls.h"
+#include "platform/shared_state.h"
 #include "platform/text.h"
 #include "review/reading_engine.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
+#include "speech/line_input.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
-#include "windows/window_table.h"
 
 RESIDENT uint8_t monitoring_enabled = 0;
 RESIDENT uint8_t tracking_enabled = 0;
@@ -23,7 +22,6 @@ RESIDENT uint8_t bar_relative_reading = 0;
 RESIDENT uint8_t WindowSnapshot[snapshot_slots][snapshot_size] = {};
 RESIDENT uint32_t last_echo_time = 0;
 RESIDENT uint16_t last_tracked_window = 0;
-RESIDENT uint8_t bar_reread_request = 0;
 RESIDENT uint8_t previous_shift_byte = 0;
 
 static RESIDENT uint8_t snapshot_scratch[snapshot_size] = {};

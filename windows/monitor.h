@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "platform/shared_state.h"  // bar_reread_request, last_key_read
+
 enum : uint16_t { snapshot_size = 33, snapshot_slots = 10 };
 
 enum BarDirection : uint8_t { bar_forward, bar_backward, bar_up, bar_down };
@@ -20,8 +22,6 @@ extern uint8_t WindowSnapshot[snapshot_slots][snapshot_size];
 // BIOS tick count at the last echoed screen character; 0: no phrase pending.
 extern uint32_t last_echo_time;
 extern uint16_t last_tracked_window;
-// Set: the next tracking pass acts as if Right arrow had just been read.
-extern uint8_t bar_reread_request;
 // The shift-state byte seen at the previous tick.
 extern uint8_t previous_shift_byte;
 

@@ -1,8 +1,8 @@
 #include "windows/text_search.h"
 
-#include "files/line_input.h"
 #include "platform/bios_calls.h"
 #include "review/review_cursor.h"
+#include "speech/line_input.h"
 #include "speech/speech.h"
 #include "windows/colours.h"
 

@@ -3,10 +3,10 @@
 #include "platform/bios_calls.h"
 #include "review/positions.h"
 #include "review/review_cursor.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"
 #include "windows/monitor.h"
-#include "windows/window_table.h"
 
 RESIDENT uint8_t line_window_busy = 0;
 

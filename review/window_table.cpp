@@ -1,4 +1,4 @@
-#include "windows/window_table.h"
+#include "review/window_table.h"
 
 #include "platform/bios_calls.h"
 

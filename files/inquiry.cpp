@@ -1,15 +1,14 @@
-#include "windows/inquiry.h"
+#include "files/inquiry.h"
 
-#include "core/bios_hooks.h"
 #include "files/config_file.h"
 #include "platform/bios_calls.h"
 #include "platform/platform.h"
+#include "review/window_table.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
-#include "windows/window_table.h"
 
 // Until a window inquiry chooses, the range is window 0 under bank 1.
 RESIDENT uint8_t inquiry_first_bank = 0;

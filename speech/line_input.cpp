@@ -1,4 +1,4 @@
-#include "files/line_input.h"
+#include "speech/line_input.h"
 
 #include <stdarg.h>
 
@@ -7,7 +7,6 @@
 #include "speech/beeper.h"
 #include "speech/speech.h"
 
-RESIDENT char path_prefix[path_prefix_size] = "";
 char* line_input(char* answer, uint16_t max_length, const char* prompt_format, ...) {
     if (max_length > line_input_max) max_length = line_input_max;
 
@@ -69,22 +68,4 @@ char* line_input(char* answer, uint16_t max_length, const char* prompt_format, .
     }
     stop_speech(0);
     return accepted ? answer : nullptr;
-}
-
-bool add_default_extension(char* name, const char* extension) {
-    // Built aside and committed only when whole: a name that would not fit
-    // in its buffer stays as it was.
-    char built[file_name_size];
-    size_t name_length = 0;
-    while (name_length < file_name_size && name[name_length]) name_length++;
-    if (name_length >= file_name_size) return false;
-
-    built[0] = '\0';
-    if (!find_char(name, '\\') && !find_char(name, ':')) {
-        if (!copy_text(built, sizeof built, path_prefix)) return false;
-    }
-    if (!append_text(built, sizeof built, name)) return false;
-    if (!find_char(built, '.') && !append_text(built, sizeof built, extension)) return false;
-    copy_text(name, file_name_size, built);
-    return true;
 }

@@ -1,0 +1,3 @@
+#include "platform/saved_vectors.h"
+
+RESIDENT FarPtr saved_vectors[saved_vector_count] = {};
