@@ -81,7 +81,11 @@ no_memory_text:
         jmp     entry_common
         .endm
 
-        ENTRY_STUB orvo_entry_timer, 0
+        ENTRY_STUB orvo_entry_timer_full, 0
+        // ORVO's own timer entry (timer_entry.S) tells quiet ticks first and
+        // comes here for the others; programs without it come here directly.
+        .weak   orvo_entry_timer
+        .set    orvo_entry_timer, orvo_entry_timer_full
         ENTRY_STUB orvo_entry_keyboard, 1
         ENTRY_STUB orvo_entry_disk, 2
         ENTRY_STUB orvo_entry_video, 3
