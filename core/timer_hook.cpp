@@ -17,7 +17,7 @@ RESIDENT FarPtr critical_error_flag = {0, 0};
 RESIDENT void (*background_task)() = nullptr;
 RESIDENT uint16_t task_depth = 0;
 
-static RESIDENT uint8_t timer_stack[timer_stack_size];
+alignas(4) static RESIDENT uint8_t timer_stack[timer_stack_size];
 
 namespace {
 
