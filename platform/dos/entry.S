@@ -294,6 +294,36 @@ orvo_call_far:
         popl    %ebp
         retl
 
+// uint16_t orvo_call_far_ax_dx(uint32_t target, uint32_t ax, uint32_t dx)
+// call_far for a handler that needs only AX and DX: target in EAX, AX in
+// EDX, DX in ECX (register arguments). The other registers reach the handler
+// as they are; DS and ES are the program's, and are again after.
+        .globl  orvo_call_far_ax_dx
+orvo_call_far_ax_dx:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   orvo_call_out_sp
+        movw    %sp, orvo_call_out_sp
+        pushl   %eax
+        movl    %edx, %eax
+        movl    %ecx, %edx
+        pushfw
+        lcallw  *2(%esp)
+        movw    %cs, %bx
+        movw    %bx, %ds
+        movw    %bx, %es
+        cld
+        addl    $4, %esp
+        popw    orvo_call_out_sp
+        movzwl  %ax, %eax
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
 // void orvo_run_on_stack(uint32_t top, void (*fn)())
 // The caller's interrupt state holds on the new stack and again after.
         .globl  orvo_run_on_stack
