@@ -17,7 +17,7 @@
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
 
-const BaudEntry baud_table[] = {
+START_ONLY_DATA const BaudEntry baud_table[] = {
     {"150", 1}, {"300", 2}, {"600", 3}, {"1200", 4}, {"2400", 5}, {"4800", 6}, {"9600", 7}, {nullptr, 0},
 };
 
@@ -37,17 +37,17 @@ struct CodeEntry {
     uint8_t code;
 };
 
-const CodeEntry parity_codes[] = {{'o', 1}, {'n', 2}, {'e', 3}, {0, 0}};
-const CodeEntry word_length_codes[] = {{'7', 2}, {'8', 3}, {0, 0}};
-const CodeEntry stop_bit_codes[] = {{'1', 0}, {'2', 1}, {0, 0}};
+START_ONLY_DATA const CodeEntry parity_codes[] = {{'o', 1}, {'n', 2}, {'e', 3}, {0, 0}};
+START_ONLY_DATA const CodeEntry word_length_codes[] = {{'7', 2}, {'8', 3}, {0, 0}};
+START_ONLY_DATA const CodeEntry stop_bit_codes[] = {{'1', 0}, {'2', 1}, {0, 0}};
 
-const uint8_t saved_numbers[saved_vector_count] = {0x08, 0x09, 0x14, 0x17, 0x13, 0x10, 0x16, 0x28};
+START_ONLY_DATA const uint8_t saved_numbers[saved_vector_count] = {0x08, 0x09, 0x14, 0x17, 0x13, 0x10, 0x16, 0x28};
 
 struct Hook {
     uint8_t number;
     EntryPoint entry;
 };
-const Hook hooks[] = {
+START_ONLY_DATA const Hook hooks[] = {
     {0x08, entry_timer},  {0x09, entry_keyboard},         {0x13, entry_disk},
     {0x10, entry_video},  {0x16, entry_keyboard_service}, {0x28, entry_idle},
 };
@@ -79,7 +79,7 @@ START_ONLY int character_code(const char* text, const CodeEntry* table, const ch
     for (const CodeEntry* e = table; e->first; e++) {
         if (text[0] == e->first) return e->code;
     }
-    print_format("\nInvalid %s %s.  Use %s.\n", what, text, accepted);
+    print_format(START_TEXT("\nInvalid %s %s.  Use %s.\n"), what, text, accepted);
     return -1;
 }
 
@@ -122,12 +122,13 @@ START_ONLY int start_program(int argc, char** argv) {
     char directory[path_prefix_size];
     int length = dos_get_environment("ORVOPATH", directory, sizeof directory);
     if (length == -2) {
-        print_format("\nORVOPATH is longer than %d characters.  ORVO IS NOT NOW RUNNING!\n", path_prefix_size - 1);
+        print_format(START_TEXT("\nORVOPATH is longer than %d characters.  ORVO IS NOT NOW RUNNING!\n"),
+                     path_prefix_size - 1);
         end_without_residency();
     }
     if (length >= 0) copy_text(path_prefix, path_prefix_size, directory);
     if (command_vector == 0 && copy_behind_keyboard_vector()) {
-        dos_print("\n\aProgram is already resident");
+        dos_print(START_TEXT("\n\aProgram is already resident"));
         end_without_residency();
     }
 
@@ -143,13 +144,13 @@ START_ONLY int start_program(int argc, char** argv) {
         char name[file_name_size];
         if (!copy_text(name, sizeof name, first) || !add_default_extension(name, ".cfg") ||
             !copy_text(config_name, sizeof config_name, first)) {
-            print_format("\nFile name %s is too long.  ORVO IS NOT NOW RUNNING!\n", first);
+            print_format(START_TEXT("\nFile name %s is too long.  ORVO IS NOT NOW RUNNING!\n"), first);
             end_without_residency();
         }
-        print_format("Now loading file %s. \n", name);
+        print_format(START_TEXT("Now loading file %s. \n"), name);
         cell_speech_muted = 1;
         if (!load_config(name)) {
-            print_format("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n", name);
+            print_format(START_TEXT("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n"), name);
             end_without_residency();
         }
         cell_speech_muted = 0;
@@ -159,10 +160,9 @@ START_ONLY int start_program(int argc, char** argv) {
     if (port_text) {
         uint16_t port = port_number(port_text);
         if (port == 0) {
-            print_format(
-                "\nInvalid port number %s.  Use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 "
-                "or 9 for the console.\n",
-                port_text);
+            print_format(START_TEXT("\nInvalid port number %s.  Use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 "
+                                    "or 9 for the console.\n"),
+                         port_text);
             end_without_residency();
         }
         current_definition().port = (uint16_t)(port - 1);
@@ -172,7 +172,7 @@ START_ONLY int start_program(int argc, char** argv) {
         uint8_t line_control = parse_serial_arguments(argc, argv);
         if (line_control == 0) end_without_residency();
         current_definition().line_control = line_control;
-        print_format("\nSet to %x baud.\n", line_control);
+        print_format(START_TEXT("\nSet to %x baud.\n"), line_control);
     }
 
     install_resident();
@@ -183,21 +183,24 @@ START_ONLY uint8_t parse_serial_arguments(int argc, char** argv) {
     const BaudEntry* entry = baud_table;
     while (entry->code != 0 && !(baud && texts_equal(entry->text, baud))) entry++;
     if (entry->code == 0) {
-        dos_print("\nInvalid baud rate specified.  Try again.\n");
+        dos_print(START_TEXT("\nInvalid baud rate specified.  Try again.\n"));
         return 0;
     }
 
     // Absent settings keep these starting codes.
     int parity = 0, word = 2, stop = 0;
     const char* text = argument(argc, argv, 4);
-    if (text && (parity = character_code(text, parity_codes, "parity", "o (odd), n (none) or e (even)")) < 0)
+    if (text && (parity = character_code(text, parity_codes, START_TEXT("parity"),
+                                         START_TEXT("o (odd), n (none) or e (even)"))) < 0)
         return 0;
     text = argument(argc, argv, 5);
-    if (text && (word = character_code(text, word_length_codes, "word length", "7 or 8")) < 0) return 0;
+    if (text && (word = character_code(text, word_length_codes, START_TEXT("word length"), START_TEXT("7 or 8"))) < 0)
+        return 0;
     text = argument(argc, argv, 6);
-    if (text && (stop = character_code(text, stop_bit_codes, "stop bits", "1 or 2")) < 0) return 0;
+    if (text && (stop = character_code(text, stop_bit_codes, START_TEXT("stop bits"), START_TEXT("1 or 2"))) < 0)
+        return 0;
 
-    print_format("parity = %x, stop = %x, wordlength = %x\n", parity, stop, word);
+    print_format(START_TEXT("parity = %x, stop = %x, wordlength = %x\n"), parity, stop, word);
     return (uint8_t)(entry->code * 32 + parity * 8 + stop * 4 + word);
 }
 
@@ -219,7 +222,7 @@ START_ONLY void install_resident() {
     // it was: the review stack must lie inside the one segment.
     uint32_t needed = (uint32_t)program_data_end() + stack_reserve + 8;
     if (needed / 16 + 1 > max_resident_paragraphs) {
-        dos_print("\nORVO does not fit in one segment.  ORVO IS NOT NOW RUNNING!\n");
+        dos_print(START_TEXT("\nORVO does not fit in one segment.  ORVO IS NOT NOW RUNNING!\n"));
         end_without_residency();
     }
 
@@ -260,10 +263,10 @@ START_ONLY uint16_t finish_installation() {
     background_task = background_tick;
 
     video_clear_screen();
-    dos_print("\n\n                                 Orvo Version ");
-    print_format("%d.%d\n\n", version_major, version_minor);
-    dos_print("To enter Review Mode:\nhold down the left shift key and press enter. Wait for the beep. \n");
-    dos_print("To access Help, hold down the Control key and either shift key and type H. \n\n");
-    print_format("System speed is %d.%d.", system_speed / 10, system_speed % 10);
+    dos_print(START_TEXT("\n\n                                 Orvo Version "));
+    print_format(START_TEXT("%d.%d\n\n"), version_major, version_minor);
+    dos_print(START_TEXT("To enter Review Mode:\nhold down the left shift key and press enter. Wait for the beep. \n"));
+    dos_print(START_TEXT("To access Help, hold down the Control key and either shift key and type H. \n\n"));
+    print_format(START_TEXT("System speed is %d.%d."), system_speed / 10, system_speed % 10);
     return 1;
 }

@@ -89,7 +89,7 @@ START_ONLY void send_resident_command(uint16_t vector, int argc, char** argv) {
             code = command_wait;
     }
     if (code == 0) {
-        dos_print("\n\aProgram is already resident");
+        dos_print(START_TEXT("\n\aProgram is already resident"));
         dos_exit(exit_already_resident);
     }
     Regs r = regs_with_ax(code);

@@ -28,6 +28,8 @@ bool dos_busy() { return peek8(indos_flag.segment, indos_flag.offset) != 0 || do
 
 }  // namespace
 
+// The DOS timer entry mirrors the tests up to the background task for its
+// quiet ticks (platform/dos/timer_entry.S).
 void timer_hook(Regs& r) {
     // The BIOS counts the tick and ends the interrupt first.
     if (!is_null(saved_vectors[saved_timer])) call_far(saved_vectors[saved_timer], r);

@@ -15,6 +15,16 @@
 //                  window_table, monitoring_enabled, monitor_period and
 //                  current_bank in ORVO's segment, from its link map.
 //   BENCH mem      where ORVO is and the free conventional memory.
+//   BENCH ticks TB KB TC TP MC MP ME PS LE WT CB
+//                  with ORVO resident and IRQ 0 masked: calls ORVO's timer
+//                  entry tick by tick and checks what each tick did (quiet
+//                  ticks chained and counted, held ticks not counted, work
+//                  on a changed shift state, an echoed phrase and a monitored
+//                  window done when due). The arguments are the hex offsets
+//                  of tick_busy, keyboard_busy, tracking_counter,
+//                  tracking_period, monitor_counter, monitor_period,
+//                  monitoring_enabled, previous_shift_byte, last_echo_time,
+//                  window_table and current_bank; "check_NAME 1" a pass.
 // Each run appends "name value" lines to BENCH.TXT.
 #include "e2e/dos_program.h"
 #include "platform/bios_calls.h"
@@ -369,6 +379,135 @@ int run(char** argv) {
     return 0;
 }
 
+// --- what ORVO's timer entry does, tick by tick ----------------------------------
+
+struct TickVars {
+    uint16_t segment, tick_busy, keyboard_busy, tracking_counter, tracking_period, monitor_counter, monitor_period,
+        monitoring_enabled, previous_shift_byte, last_echo_time;
+    OrvoData windows;
+
+    uint8_t byte(uint16_t offset) const { return peek8(segment, offset); }
+};
+
+// Ticks through the timer vector; true when each reached the BIOS's count.
+bool ticks(uint16_t n) {
+    FarPtr tick = vector(0x08);
+    bool counted = true;
+    for (uint16_t i = 0; i < n; i++) {
+        uint32_t before = bios_tick_count();
+        Regs r = regs_with_ax(0);
+        call_far(tick, r);
+        counted = counted && bios_tick_count() == before + 1;
+    }
+    return counted;
+}
+
+// Quiet ticks count both periods and wrap each at its length.
+bool quiet_ticks_counted(const TickVars& v) {
+    poke8(v.segment, v.tracking_counter, 0);
+    poke8(v.segment, v.monitor_counter, 0);
+    uint8_t tp = v.byte(v.tracking_period), mp = v.byte(v.monitor_period);
+    bool ok = tp > 1 && mp > 1;
+    for (uint16_t i = 1; i <= 2 * mp + 1; i++) {
+        ok = ticks(1) && ok;
+        ok = ok && v.byte(v.tracking_counter) == i % tp && v.byte(v.monitor_counter) == i % mp;
+    }
+    return ok;
+}
+
+// A tick that comes while a key is handled, or inside a tick, leaves the
+// periods as they were but still reaches the BIOS.
+bool held_ticks_not_counted(const TickVars& v) {
+    bool ok = true;
+    const uint16_t flags[2] = {v.keyboard_busy, v.tick_busy};
+    for (uint16_t flag : flags) {
+        poke8(v.segment, v.monitor_counter, 1);
+        poke16(v.segment, flag, 1);
+        ok = ticks(3) && ok;
+        poke16(v.segment, flag, 0);
+        ok = ok && v.byte(v.monitor_counter) == 1;
+    }
+    return ok;
+}
+
+// A shift-state change (Ctrl here, which sounds no tone) is taken in on the
+// tick that sees it, and that tick still counts.
+bool shift_change_seen(const TickVars& v) {
+    uint8_t shift = peek8(0x40, 0x17);
+    poke8(v.segment, v.monitor_counter, 0);
+    poke8(0x40, 0x17, (uint8_t)(shift ^ 0x04));
+    bool ok = ticks(1) && v.byte(v.previous_shift_byte) == (uint8_t)(shift ^ 0x04) && v.byte(v.monitor_counter) == 1;
+    poke8(0x40, 0x17, shift);
+    ok = ticks(1) && ok && v.byte(v.previous_shift_byte) == shift;
+    return ok;
+}
+
+// An echoed phrase older than the time-out ends at the next tick.
+bool echo_phrase_ended(const TickVars& v) {
+    uint32_t long_ago = bios_tick_count() - 200;
+    poke16(v.segment, v.last_echo_time, (uint16_t)long_ago);
+    poke16(v.segment, (uint16_t)(v.last_echo_time + 2), (uint16_t)(long_ago >> 16));
+    return ticks(1) && peek32(v.segment, v.last_echo_time) == 0;
+}
+
+// A monitored window that changes is read on the tick its period ends, and
+// not before; one left as it was is not read.
+bool monitored_window_read(const TickVars& v) {
+    RemoteStats serial = remote_stats();
+    uint8_t period = v.byte(v.monitor_period);
+    poke16(v.segment, v.windows.current_bank, 0);
+    v.windows.set_window(1, 3, 3, 10, 25, 1, 2);
+    v.windows.set_window(2, 5, 5, 5, 5, 0, 0);
+    poke8(v.segment, v.monitoring_enabled, 1);
+    poke8(v.segment, v.monitor_counter, 0);
+    bool ok = ticks((uint16_t)(2 * period));  // the first check takes the snapshot
+    serial.clear();
+    ok = ticks(period) && ok;
+    uint32_t unchanged = serial.get(__builtin_offsetof(SerialStats, sends));
+    uint16_t cell = (uint16_t)(((3 - 1) * 80 + (12 - 1)) * 2);
+    poke8(0xB800, cell, (uint8_t)(peek8(0xB800, cell) ^ 0x20));
+    ok = ticks((uint16_t)(period - 1)) && ok;
+    uint32_t early = serial.get(__builtin_offsetof(SerialStats, sends));
+    ok = ticks(1) && ok;
+    uint32_t due = serial.get(__builtin_offsetof(SerialStats, sends));
+    poke8(v.segment, v.monitoring_enabled, 0);
+    v.windows.set_window(1, 1, 1, 1, 1, 0, 0);
+    v.windows.set_window(2, 1, 1, 1, 1, 0, 0);
+    return ok && unchanged == 0 && early == 0 && due > 0;
+}
+
+int check_ticks(char** argv) {
+    TickVars v = {orvo_segment(), 0, 0, 0, 0, 0, 0, 0, 0, 0, {}};
+    uint16_t* fields[9] = {&v.tick_busy,       &v.keyboard_busy,  &v.tracking_counter,
+                           &v.tracking_period, &v.monitor_counter, &v.monitor_period,
+                           &v.monitoring_enabled, &v.previous_shift_byte, &v.last_echo_time};
+    for (int i = 0; i < 9; i++) *fields[i] = hex_argument(argv[2 + i]);
+    v.windows = {v.segment, hex_argument(argv[11]), v.monitoring_enabled, v.monitor_period, hex_argument(argv[12])};
+    if (v.segment == 0 || !remote_stats().present()) {
+        put_line("no_orvo", 1);
+        return 1;
+    }
+    fill_screen();
+    mask_timer(true);
+    struct Check {
+        const char* name;
+        bool (*check)(const TickVars&);
+    };
+    const Check checks[] = {
+        {"check_quiet_ticks_counted", quiet_ticks_counted}, {"check_held_ticks_not_counted", held_ticks_not_counted},
+        {"check_shift_change_seen", shift_change_seen},     {"check_echo_phrase_ended", echo_phrase_ended},
+        {"check_monitored_window_read", monitored_window_read},
+    };
+    int status = 0;
+    for (const Check& c : checks) {
+        bool ok = c.check(v);
+        put_line(c.name, ok ? 1 : 0);
+        if (!ok) status = 1;
+    }
+    mask_timer(false);
+    return status;
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv) {
@@ -382,6 +521,8 @@ int program_main(int argc, char** argv) {
         status = 0;
     } else if (argc == 6 && is_word(argv[1], "run"))
         status = run(argv);
+    else if (argc == 13 && is_word(argv[1], "ticks"))
+        status = check_ticks(argv);
     dos_close(report_handle);
     return status;
 }

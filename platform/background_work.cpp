@@ -3,7 +3,7 @@
 #include "platform/bios_calls.h"
 #include "platform/platform.h"
 
-static RESIDENT uint8_t timer_stack[timer_stack_size];
+alignas(4) static RESIDENT uint8_t timer_stack[timer_stack_size];
 
 namespace {
 

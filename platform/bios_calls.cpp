@@ -122,10 +122,7 @@ bool keyboard_peek(uint16_t& key) {
 }
 
 uint16_t serial_call(FarPtr entry, uint8_t function, uint8_t data, uint16_t port) {
-    Regs r = frame_with_ax((uint16_t)(function << 8 | data));
-    r.set_dx(port);
-    call_far(entry, r);
-    return r.ax();
+    return call_far_ax_dx(entry, (uint16_t)(function << 8 | data), port);
 }
 
 uint16_t printer_call(FarPtr entry, uint8_t function, uint8_t data, uint16_t printer, uint16_t* dx_out) {

@@ -124,6 +124,10 @@ void raise_interrupt(uint8_t number, Regs& r);
 // Chain to a saved handler as an interrupt would reach it: flags pushed, far
 // call, the frame's registers loaded before and stored back after.
 void call_far(FarPtr target, Regs& r);
+// The same for a handler that takes AX and DX and gives back AX (the BIOS
+// serial service), the other registers as a fresh frame has them, without a
+// frame to load and store.
+uint16_t call_far_ax_dx(FarPtr target, uint16_t ax, uint16_t dx);
 
 // Far address of an entry point of this copy.
 FarPtr entry_address(EntryPoint entry);

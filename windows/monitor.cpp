@@ -25,9 +25,9 @@ RESIDENT uint16_t last_tracked_window = 0;
 RESIDENT uint8_t previous_shift_byte = 0;
 
 static RESIDENT uint8_t snapshot_scratch[snapshot_size] = {};
-static RESIDENT uint8_t monitor_counter = 0;
-static RESIDENT uint8_t tracking_counter = 0;
-static RESIDENT uint8_t shift_warning_counter = 0;
+RESIDENT uint8_t monitor_counter = 0;
+RESIDENT uint8_t tracking_counter = 0;
+RESIDENT uint8_t shift_warning_counter = 0;
 static RESIDENT uint8_t tracking_busy = 0;
 static RESIDENT uint8_t read_window_busy = 0;
 static RESIDENT uint16_t reader_mode_before_tracking = 2;
@@ -405,6 +405,8 @@ void tick_work() {
 // Most ticks have nothing to do: the shift state as it was, no echoed phrase
 // waiting to end, no pass due. Those are told here, on the tick's stack; the
 // periods are counted here too, except while a key is being handled.
+// The DOS timer entry tells the same quiet ticks by the same tests before
+// it builds a frame (platform/dos/timer_entry.S): keep the two in step.
 void background_tick() {
     tracking_due = monitor_due = 0;
     if (!keyboard_busy && !engine_running) {

@@ -24,6 +24,12 @@ extern uint32_t last_echo_time;
 extern uint16_t last_tracked_window;
 // The shift-state byte seen at the previous tick.
 extern uint8_t previous_shift_byte;
+// Ticks into the current tracking and monitor periods, and into the held
+// Caps Lock warning. A tick entry may count a quiet tick itself from these
+// and the variables background_tick reads, as background_tick would.
+extern uint8_t monitor_counter;
+extern uint8_t tracking_counter;
+extern uint8_t shift_warning_counter;
 
 void background_tick();
 bool window_changed(uint16_t window);

@@ -9,7 +9,7 @@ OBJ := $(OUT)/obj
 CXX := g++
 LD := ld
 OBJCOPY := objcopy
-CXXFLAGS := -m16 -march=i386 -mregparm=3 -flto -ffat-lto-objects -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
+CXXFLAGS := -m16 -march=i386 -mregparm=3 -malign-data=abi -flto -ffat-lto-objects -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
   -fno-threadsafe-statics -nostdlib -Wall -Wextra -Werror \
   -ffunction-sections -fdata-sections -I. -Iplatform/dos
@@ -26,13 +26,17 @@ LTO_LDFLAGS := -no-pie -Wl,-m,elf_i386 -Wl,-T,platform/dos/orvo.ld -Wl,--gc-sect
 
 RESIDENT_SRC := $(wildcard platform/*.cpp core/*.cpp speech/*.cpp review/*.cpp windows/*.cpp files/*.cpp)
 COMMON_SRC := $(wildcard platform/*.cpp)
-DOS_SRC := $(wildcard platform/dos/*.cpp platform/dos/*.S)
+# The timer entry with its quiet-tick path reads ORVO's own variables: ORVO.COM
+# alone links it.
+ORVO_ONLY_SRC := platform/dos/timer_entry.S
+DOS_SRC := $(filter-out $(ORVO_ONLY_SRC),$(wildcard platform/dos/*.cpp platform/dos/*.S))
 E2E_PROGRAMS := PCHECK BENCH GUARD WATCH
 
 obj_of = $(patsubst %,$(OBJ)/%.o,$(1))
 RESIDENT_OBJ := $(call obj_of,$(RESIDENT_SRC))
 COMMON_OBJ := $(call obj_of,$(COMMON_SRC))
 DOS_OBJ := $(call obj_of,$(DOS_SRC))
+ORVO_ONLY_OBJ := $(call obj_of,$(ORVO_ONLY_SRC))
 
 .PHONY: all e2e size
 .DELETE_ON_ERROR:
@@ -65,9 +69,9 @@ $(OBJ)/%.S.o: %.S platform/dos/dos.mk
 	@echo "  AS  $<"
 	@$(CXX) $(CXXFLAGS) -MMD -MP -c $< -o $@
 
-$(OUT)/ORVO.elf: $(DOS_OBJ) $(RESIDENT_OBJ) platform/dos/orvo.ld
+$(OUT)/ORVO.elf: $(DOS_OBJ) $(ORVO_ONLY_OBJ) $(RESIDENT_OBJ) platform/dos/orvo.ld
 	@echo "  LD  $@"
-	@$(CXX) $(CXXFLAGS) $(LTO_LDFLAGS) -Wl,-Map,$(OUT)/ORVO.map -o $@ $(DOS_OBJ) $(RESIDENT_OBJ)
+	@$(CXX) $(CXXFLAGS) $(LTO_LDFLAGS) -Wl,-Map,$(OUT)/ORVO.map -o $@ $(DOS_OBJ) $(ORVO_ONLY_OBJ) $(RESIDENT_OBJ)
 
 # The DOSBox test program: the platform alone, with its own handlers.
 $(OUT)/PCHECK.elf: $(OBJ)/e2e/platform_check.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/orvo.ld

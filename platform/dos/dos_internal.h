@@ -13,6 +13,8 @@ extern "C" {
 ORVO_STACK_ARGS void orvo_raise_interrupt(uint32_t number, Regs* r);
 ORVO_STACK_ARGS void orvo_call_far(uint32_t target, Regs* r);
 ORVO_STACK_ARGS void orvo_run_on_stack(uint32_t top, void (*fn)());
+// Arguments in registers (EAX, EDX, ECX), as C++ passes them.
+uint16_t orvo_call_far_ax_dx(uint32_t target, uint32_t ax, uint32_t dx);
 extern const uint16_t orvo_entry_offsets[entry_count];
 extern const uint16_t orvo_entry_stack_bottom[entry_count];
 extern const uint16_t orvo_entry_stack_top[entry_count];

@@ -81,7 +81,11 @@ no_memory_text:
         jmp     entry_common
         .endm
 
-        ENTRY_STUB orvo_entry_timer, 0
+        ENTRY_STUB orvo_entry_timer_full, 0
+        // ORVO's own timer entry (timer_entry.S) tells quiet ticks first and
+        // comes here for the others; programs without it come here directly.
+        .weak   orvo_entry_timer
+        .set    orvo_entry_timer, orvo_entry_timer_full
         ENTRY_STUB orvo_entry_keyboard, 1
         ENTRY_STUB orvo_entry_disk, 2
         ENTRY_STUB orvo_entry_video, 3
@@ -302,6 +306,36 @@ orvo_call_far:
         lcallw  *28(%esp)
         STORE_FRAME
         popw    orvo_call_out_sp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+// uint16_t orvo_call_far_ax_dx(uint32_t target, uint32_t ax, uint32_t dx)
+// call_far for a handler that needs only AX and DX: target in EAX, AX in
+// EDX, DX in ECX (register arguments). The other registers reach the handler
+// as they are; DS and ES are the program's, and are again after.
+        .globl  orvo_call_far_ax_dx
+orvo_call_far_ax_dx:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   orvo_call_out_sp
+        movw    %sp, orvo_call_out_sp
+        pushl   %eax
+        movl    %edx, %eax
+        movl    %ecx, %edx
+        pushfw
+        lcallw  *2(%esp)
+        movw    %cs, %bx
+        movw    %bx, %ds
+        movw    %bx, %es
+        cld
+        addl    $4, %esp
+        popw    orvo_call_out_sp
+        movzwl  %ax, %eax
         popl    %edi
         popl    %esi
         popl    %ebx

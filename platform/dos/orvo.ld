@@ -35,7 +35,7 @@ SECTIONS
        code, dropped when the program stays resident. The zero-filled data and
        the reserve below it are stored as zeros in the file. */
     . = ALIGN(_end + orvo_stack_reserve + 32, 16);
-    .start_only : { *(.start_only) *(.start_only.data) }
+    .start_only : { *(.start_only) *(.start_only.data) *(.start_only.scratch) }
     __start_only_end = .;
     ASSERT(__start_only_end <= 0x10000, "ORVO.COM's start does not fit in the segment")
     /DISCARD/ : {

@@ -94,6 +94,10 @@ void call_far(FarPtr target, Regs& r) {
     orvo_call_far((uint32_t)target.segment << 16 | target.offset, &r);
 }
 
+uint16_t call_far_ax_dx(FarPtr target, uint16_t ax, uint16_t dx) {
+    return orvo_call_far_ax_dx((uint32_t)target.segment << 16 | target.offset, ax, dx);
+}
+
 FarPtr entry_address(EntryPoint entry) {
     uint16_t cs;
     asm("movw %%cs, %w0" : "=r"(cs));

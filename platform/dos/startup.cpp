@@ -18,9 +18,11 @@ namespace {
 // by CR).
 enum : uint16_t { tail_length_offset = 0x80, tail_offset = 0x81, tail_limit = 127, max_arguments = 32 };
 
-char tail_storage[tail_limit + 1];
-char program_name[] = "ORVO";
-char* arguments[max_arguments + 1];
+// Needed only until the program goes resident: kept with the start's code.
+#define START_SCRATCH __attribute__((section(".start_only.scratch")))
+START_SCRATCH char tail_storage[tail_limit + 1];
+START_SCRATCH char program_name[] = "ORVO";
+START_SCRATCH char* arguments[max_arguments + 1];
 
 START_ONLY int split_tail() {
     uint16_t psp = far_address(tail_storage).segment;

@@ -6,3 +6,9 @@
 #define RESIDENT
 #define START_ONLY __attribute__((section(".start_only")))
 #define START_ONLY_DATA __attribute__((section(".start_only.data")))
+// A text literal only the start uses, kept with the start's constants.
+#define START_TEXT(text)                                      \
+    ({                                                        \
+        static START_ONLY_DATA const char start_text_[] = text; \
+        start_text_;                                          \
+    })

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/bios_calls.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine_internal.h"
 
@@ -1049,6 +1050,13 @@ void raise_interrupt(uint8_t number, Regs& r) {
 }
 
 void call_far(FarPtr target, Regs& r) { pc().dispatch(target, r, false); }
+
+uint16_t call_far_ax_dx(FarPtr target, uint16_t ax, uint16_t dx) {
+    Regs r = regs_with_ax(ax);
+    r.set_dx(dx);
+    call_far(target, r);
+    return r.ax();
+}
 
 FarPtr entry_address(EntryPoint entry) {
     Machine::Impl& m = pc();

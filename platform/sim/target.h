@@ -5,3 +5,4 @@
 #define RESIDENT __attribute__((section("orvo_resident")))
 #define START_ONLY
 #define START_ONLY_DATA
+#define START_TEXT(text) (text)
