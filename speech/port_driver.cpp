@@ -10,8 +10,6 @@ RESIDENT FarPtr saved_serial_entry = {0, 0};
 RESIDENT FarPtr saved_printer_entry = {0, 0};
 
 RESIDENT uint16_t xoff_received = 0;
-RESIDENT uint8_t serial_line_status = 0;
-RESIDENT uint8_t sends_since_poll = flow_poll_interval;
 RESIDENT int16_t marks_sent = 0;
 RESIDENT int16_t marks_heard = 0;
 RESIDENT uint32_t last_tick = 0;
@@ -80,9 +78,7 @@ bool port_is_quiet() {
 
 void serial_send(uint8_t byte) {
     if (port_is_quiet()) return;
-    uint16_t status = serial_request(serial_fn_send, byte);
-    serial_line_status = (uint8_t)(status >> 8);
-    if (status & serial_timed_out) fall_quiet();
+    if (serial_request(serial_fn_send, byte) & serial_timed_out) fall_quiet();
 }
 
 void serial_init(uint16_t port, uint8_t line_control) {
@@ -135,15 +131,7 @@ uint16_t serial_put(uint8_t byte) {
         serial_send(byte);
         return 0;
     }
-    // The send's own status tells whether a byte has come in, so the line is
-    // asked only then; every flow_poll_interval bytes it is asked anyway, for
-    // a serial service whose send status leaves that bit out.
-    bool came_in = (serial_line_status & data_ready) && !(serial_line_status & (serial_timed_out >> 8));
-    if (!xoff_received && (came_in || sends_since_poll >= flow_poll_interval)) {
-        serial_line_status = 0;
-        sends_since_poll = 0;
-        if (serial_receive() == xoff_byte) xoff_received = 1;
-    }
+    if (!xoff_received && serial_receive() == xoff_byte) xoff_received = 1;
     if (xoff_received) {
         bool resumed = false;
         for (uint16_t i = 0; i < flow_control_polls; i++) {
@@ -160,7 +148,6 @@ uint16_t serial_put(uint8_t byte) {
         xoff_received = 0;
     }
     serial_send(byte);
-    if (sends_since_poll < flow_poll_interval) sends_since_poll++;
     return 0;
 }
 

@@ -14,16 +14,6 @@ extern FarPtr saved_serial_entry;   // int 14h
 extern FarPtr saved_printer_entry;  // int 17h
 
 extern uint16_t xoff_received;
-// XOFF is looked for before a byte when the previous send's line status
-// (what the BIOS returns for a send: the status just before the byte went
-// out) shows a received byte, and at least every flow_poll_interval bytes. So
-// at most one byte goes out after an XOFF has reached the port, as with a
-// poll before every byte when the XOFF comes between the poll and the send;
-// a serial service whose send status lacks the received-byte bit lets at
-// most flow_poll_interval bytes through.
-enum : uint8_t { flow_poll_interval = 8 };
-extern uint8_t serial_line_status;  // AH of the last send
-extern uint8_t sends_since_poll;    // bytes sent since XOFF was last looked for
 extern int16_t marks_sent;
 extern int16_t marks_heard;
 extern uint32_t last_tick;

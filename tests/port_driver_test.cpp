@@ -43,7 +43,7 @@ TEST_F(DriverTest, WithoutFlowControlNoReceiveRequestIsMade) {
     EXPECT_EQ(m.serial_receive_polls(0), 0u);
 }
 
-TEST_F(DriverTest, XoffHoldsTheByteUntilXonAndTheNextByteGoesOutUnasked) {
+TEST_F(DriverTest, XoffHoldsTheByteUntilXonAndTheNextByteCostsOnePoll) {
     m.serial_input(0, "\x13");
     m.serial_input_after(0, 3, 0x11);
     put("a");
@@ -52,35 +52,7 @@ TEST_F(DriverTest, XoffHoldsTheByteUntilXonAndTheNextByteGoesOutUnasked) {
     uint32_t polls = m.serial_receive_polls(0);
     put("b");
     EXPECT_EQ(m.serial_output(0), "ab");
-    EXPECT_EQ(m.serial_receive_polls(0) - polls, 0u) << "nothing came in since the XON";
-}
-
-// With nothing coming in, a run of bytes asks the line once every
-// flow_poll_interval bytes, the first byte included; the send is the only
-// other request.
-TEST_F(DriverTest, NothingReceivedAsksTheLineOnceAnInterval) {
-    put(std::string(3 * flow_poll_interval, 'x'));
-    EXPECT_EQ(m.serial_output(0), std::string(3 * flow_poll_interval, 'x'));
-    EXPECT_EQ(m.serial_receive_polls(0), 3u);
-}
-
-// An XOFF that comes in between two bytes shows at the latest in the next
-// send's line status: at most that byte goes out, the one after waits for
-// XON in vain and is lost, and the XON frees the next.
-TEST_F(DriverTest, AnXoffBetweenBytesLetsAtMostOneMoreOut) {
-    for (uint8_t after = 1; after < 2 * flow_poll_interval; after++) {
-        Pc fresh;
-        const std::string before(after, 'a');
-        put(before);
-        fresh.m.serial_input(0, "\x13");
-        put("bc");
-        std::string out = fresh.m.serial_output(0);
-        EXPECT_TRUE(out == before || out == before + "b") << out << ", XOFF after " << (int)after;
-        EXPECT_EQ(fresh.m.tones().size(), out == before ? 2u : 1u) << "each byte held waited in vain";
-        fresh.m.serial_input(0, "\x11");
-        put("d");
-        EXPECT_EQ(fresh.m.serial_output(0), out + "d") << "XOFF after " << (int)after;
-    }
+    EXPECT_EQ(m.serial_receive_polls(0) - polls, 1u);
 }
 
 TEST_F(DriverTest, AFlowControlTimeOutSoundsOneToneAndLosesTheByte) {

@@ -368,9 +368,7 @@ void Machine::Impl::bios_serial(Regs& r) {
                 break;
             }
             s.output += (char)r.al();
-            // The line status from just before the byte went out, as the
-            // BIOS gives it: a received byte shows.
-            r.set_ah_al((uint8_t)(0x60 | (ready ? 0x01 : 0x00)), r.al());
+            r.set_ah_al(0x60, r.al());
             break;
         case 0x02:
             s.polls++;
