@@ -4,7 +4,9 @@
 #include "core/keyboard_hook.h"
 #include "core/review_mode.h"
 #include "platform/bios_calls.h"
+#include "review/reading_engine.h"
 #include "speech/speech_state.h"
+#include "windows/monitor.h"
 
 RESIDENT uint16_t tick_busy = 0;
 RESIDENT uint16_t installation_done = 0;
@@ -58,3 +60,18 @@ void timer_hook(Regs& r) {
     }
     tick_busy = 0;
 }
+
+// The DOS timer entry (platform/dos/timer_entry.S) reads these variables
+// with these widths to let quiet ticks go on before the frame is built.
+static_assert(sizeof tick_busy == 2 && sizeof reader_lock == 2 && sizeof suspended == 2, "word flags");
+static_assert(sizeof review_request == 2 && sizeof reader_mode == 2 && sizeof task_depth == 2, "word flags");
+static_assert(sizeof keyboard_busy == 2, "word flag");
+static_assert(sizeof last_echo_time == 4, "double word");
+#if __SIZEOF_POINTER__ == 4  // the DOS build's near pointers, read as double words
+static_assert(sizeof background_task == 4 && sizeof engine_running == 4, "double words");
+#endif
+static_assert(sizeof shift_warning_counter == 1 && sizeof previous_shift_byte == 1, "bytes");
+static_assert(sizeof tracking_counter == 1 && sizeof tracking_period == 1 && sizeof tracking_enabled == 1, "bytes");
+static_assert(sizeof monitor_counter == 1 && sizeof monitor_period == 1 && sizeof monitoring_enabled == 1, "bytes");
+static_assert(saved_timer == 0 && sizeof(FarPtr) == 4, "the timer's saved vector first, offset then segment");
+static_assert(shift_caps_lock == 0x40 && (shift_left | shift_right) == 0x03, "shift-state bits");

@@ -6,7 +6,7 @@
 // windows/monitor.cpp): a tick that may have work, by their tests, takes the
 // full entry, which decides again from the same state. Widths: the uint16_t,
 // uint8_t, uint32_t and pointer variables as declared (checked in
-// timer_entry_layout.cpp).
+// core/timer_hook.cpp).
 //
 // Only ORVO.COM links this file; the DOS test programs keep the plain stub.
 
