@@ -36,7 +36,9 @@ layers:
 dos: deps
 	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
 
-DOSBOX_JOBS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 6 ] && n=6; echo $$n)
+# DOSBox in real mode waits more than it computes (37 runs take about a
+# minute of processor time in all): one run a core, at least 2, at most 12.
+DOSBOX_JOBS ?= $(shell n=$(JOBS); [ $$n -lt 2 ] && n=2; [ $$n -gt 12 ] && n=12; echo $$n)
 
 # The host suite again under ASan and UBSan (guard zones on resident data
 # too), every report fatal.
@@ -49,8 +51,8 @@ sanitized-suite: sanitized
 
 # The sanitized suite is built and run beside the DOS build and the host
 # suite, its output kept in $(BUILD)/sanitized.log and shown when it fails.
-# The DOSBox runs go last, each on a display and port of its own; one for
-# every two cores, so that each DOSBox keeps a core while keys are typed.
+# The DOSBox runs go last, each on a display and port of its own, the
+# longest first.
 test: host freestanding layers
 	@mkdir -p $(BUILD); \
 	$(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \

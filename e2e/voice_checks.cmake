@@ -6,14 +6,14 @@ set_tests_properties(dosbox_stock_serial PROPERTIES LABELS dosbox TIMEOUT 180
   REQUIRED_FILES "${ORVO_DOS_DIR}/ORVO.COM;${ORVO_DOS_DIR}/PCHECK.COM")
 # The launcher (orvo-dosbox) with a stand-in voice and ORVO other 1.
 add_test(NAME dosbox_launcher COMMAND python3 ${VOICE_CHECKS} launcher ${ORVO_DOS_DIR})
-set_tests_properties(dosbox_launcher PROPERTIES LABELS dosbox TIMEOUT 240 RESOURCE_LOCK dosbox_keys
+set_tests_properties(dosbox_launcher PROPERTIES LABELS dosbox TIMEOUT 240
   REQUIRED_FILES "${ORVO_DOS_DIR}/ORVO.COM;${ORVO_DOS_DIR}/PCHECK.COM")
 
 # ORVO voice 1 through the software synthesizer, once the build has it.
 function(orvo_voice_dosbox_test)
   if(TARGET orvo-voice)
     add_test(NAME dosbox_voice COMMAND python3 ${VOICE_CHECKS} voice ${ORVO_DOS_DIR} $<TARGET_FILE:orvo-voice>)
-    set_tests_properties(dosbox_voice PROPERTIES LABELS dosbox TIMEOUT 180 RESOURCE_LOCK dosbox_keys
+    set_tests_properties(dosbox_voice PROPERTIES LABELS dosbox TIMEOUT 180
       REQUIRED_FILES "${ORVO_DOS_DIR}/ORVO.COM;${ORVO_DOS_DIR}/VOICE.CFG")
   endif()
 endfunction()
