@@ -49,22 +49,23 @@ sanitized: deps
 sanitized-suite: sanitized
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE dosbox
 
-# The sanitized suite is built and run beside the DOS build and the host
-# suite, its output kept in $(BUILD)/sanitized.log and shown when it fails.
-# The DOSBox runs go last, each on a display and port of its own, the
-# longest first.
+# The sanitized suite is built and run beside the DOS build, the host suite
+# and the DOSBox runs, at a lower priority so that DOSBox keeps its pace; its
+# output is kept in $(BUILD)/sanitized.log and shown when it fails. The
+# DOSBox runs come after the host suite has passed, each on a display and
+# port of its own, the longest first.
 test: host freestanding layers
 	@mkdir -p $(BUILD); \
-	$(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
+	nice -n 10 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
 	status=0; \
-	$(MAKE) --no-print-directory dos && (cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox) || status=1; \
+	$(MAKE) --no-print-directory dos && (cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox) && \
+	  (cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox) || status=1; \
 	if wait $$sanitized; then \
 	  echo "sanitized suite (ASan+UBSan): $$(grep 'tests passed' $(BUILD)/sanitized.log)"; \
 	else \
 	  cat $(BUILD)/sanitized.log; echo "sanitized suite (ASan+UBSan) FAILED (log: $(BUILD)/sanitized.log)"; status=1; \
 	fi; \
 	exit $$status
-	cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox
 
 # An optimised host build for the long runs.
 RELEASE := $(BUILD)/release
