@@ -29,6 +29,7 @@ end everything they started, as dosbox_run.py's do.
 """
 
 import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -250,11 +251,11 @@ CHAINING = {"timer", "keyboard", "disk", "video", "keyboard_service", "idle"}
 CHAINED_ROOM = 256
 
 
-def stacks_run(dosdir, log):
-    """Returns [(name, used, size)] after driving every entry."""
-    o = OrvoSession(dosdir, log)
-    try:
-        steps = [
+def stack_steps(dosdir):
+    """Two sets of steps, each played in a session of its own (at the same
+    time): together they drive every entry along its deep paths."""
+    return [
+        [
             ("keys", ["alt+shift+Escape"]),            # restart: the deepest hot key
             ("keys", ["ctrl+shift+a"]),                # colours at the cursor
             ("cmd", "PCHECK say Hello there"),         # screen echo through int 10h
@@ -262,13 +263,22 @@ def stacks_run(dosdir, log):
             ("cmd", "PCHECK criterr 9 %s" % symbol(dosdir, "orvo_entry_critical_error")),
             ("cmd", "ORVO wait"),
             ("cmd", "ORVO restart"),
+        ],
+        [
             # Review mode from the tick: a line read and a text search.
             ("keys", ["shift+Return"]), ("keys", ["Home", "Return"]),
             ("keys", ["f"]), ("type", "ZQX"), ("keys", ["Return"]), ("keys", ["Escape"]),
             # Review mode from DOS's idle call, then Q ends the idle loop.
             ("cmd", "PCHECK idle"), ("keys", ["shift+Return"]), ("keys", ["Home", "Return"]),
             ("keys", ["Escape"]), ("type", "q"),
-        ]
+        ],
+    ]
+
+
+def stacks_run(dosdir, log, steps):
+    """Returns [(name, used, size)] after the steps."""
+    o = OrvoSession(dosdir, log)
+    try:
         for kind, value in steps:
             if kind == "keys":
                 o.keys(*value)
@@ -290,6 +300,17 @@ def stacks_run(dosdir, log):
         used, size = (int(x) for x in f.split("/"))
         out.append((name, used, size))
     return out
+
+
+def stacks_session(dosdir, steps):
+    """stacks_run, again once when DOSBox could not be driven; None then."""
+    log = tempfile.TemporaryFile(mode="w+")
+    for attempt in range(2):
+        try:
+            return stacks_run(dosdir, log, steps)
+        except (RuntimeError, OSError) as e:
+            print("attempt %d: %s" % (attempt + 1, e))
+    return None
 
 
 def flags_run(dosdir, log):
@@ -330,17 +351,13 @@ def check_flags(dosdir):
 
 
 def check_stacks(dosdir):
-    log = tempfile.TemporaryFile(mode="w+")
-    figures = None
-    for attempt in range(2):
-        try:
-            figures = stacks_run(dosdir, log)
-            break
-        except (RuntimeError, OSError) as e:
-            print("attempt %d: %s" % (attempt + 1, e))
-    if figures is None:
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        runs = list(pool.map(lambda steps: stacks_session(dosdir, steps), stack_steps(dosdir)))
+    if None in runs:
         print("FAIL: DOSBox could not be driven")
         return 1
+    # Each stack's deepest use in either session.
+    figures = [max(same, key=lambda f: f[1]) for same in zip(*runs)]
     failed = []
     for name, used, size in figures:
         room = size - used
