@@ -37,8 +37,9 @@ dos: deps
 	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
 
 # DOSBox in real mode waits more than it computes (37 runs take about a
-# minute of processor time in all): one run a core, at least 2, at most 16.
-DOSBOX_JOBS ?= $(shell n=$(JOBS); [ $$n -lt 2 ] && n=2; [ $$n -gt 16 ] && n=16; echo $$n)
+# minute of processor time in all): one run a core, at least 2, at most 12,
+# since their Xvfb servers start one at a time.
+DOSBOX_JOBS ?= $(shell n=$(JOBS); [ $$n -lt 2 ] && n=2; [ $$n -gt 12 ] && n=12; echo $$n)
 
 # The host suite again under ASan and UBSan (guard zones on resident data
 # too), every report fatal.
