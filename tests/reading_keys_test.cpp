@@ -208,51 +208,33 @@ TEST(ReadingKeys, PreviousSentenceIntoTheScreensFirstCellSpeaksItOnce) {
     EXPECT_EQ(engine_running, nullptr);
 }
 
-// Silence ends a reading that no program takes keys for: the reading keys
-// work again afterwards.
-TEST(ReadingKeys, SilenceEndsAReadingNoProgramTakesKeysFor) {
-    sim::Machine m;
-    m.start_orvo("other 1");
-    reader_mode = 1;
-    // No program reads the keyboard yet.
-    m.key("ctrl+Right");
-    m.ticks(5);
-    m.run();
-    ASSERT_NE(engine_running, nullptr) << "pending: nobody read its keys";
-    m.key("alt+KP_Delete");
-    m.ticks(1);
-    m.run();
-    EXPECT_EQ(engine_running, nullptr);
-    EXPECT_EQ(engine_stop_request, 0u);
-    std::vector<uint16_t> keys;
-    m.start_application(sim::apps::key_reader(&keys));
-    m.key("Right");
-    m.ticks(2);
-    m.run();
-    EXPECT_EQ(keys, std::vector<uint16_t>{k_right}) << "a new reading fed its key";
-    EXPECT_EQ(engine_running, nullptr) << "and ended";
-}
-
-// The restart key ends a reading left waiting as silence does (the speech
-// keys reach the engine's stop only through the engine itself).
-TEST(ReadingKeys, ARestartEndsAReadingNoProgramTakesKeysFor) {
-    sim::Machine m;
-    m.start_orvo("other 1");
-    reader_mode = 1;
-    m.key("ctrl+Right");
-    m.ticks(5);
-    m.run();
-    ASSERT_NE(engine_running, nullptr) << "pending: nobody read its keys";
-    m.key("alt+shift+Escape");
-    m.ticks(1);
-    m.run();
-    EXPECT_EQ(engine_running, nullptr);
-    std::vector<uint16_t> keys;
-    m.start_application(sim::apps::key_reader(&keys));
-    m.key("Right");
-    m.ticks(2);
-    m.run();
-    EXPECT_EQ(keys, std::vector<uint16_t>{k_right}) << "a new reading fed its key";
+// Silence ends a reading that no program takes keys for, and so does the
+// restart key (the speech keys reach the engine's stop only through the
+// engine itself): the reading keys work again afterwards.
+TEST(ReadingKeys, SilenceOrARestartEndsAReadingNoProgramTakesKeysFor) {
+    for (const char* stop : {"alt+KP_Delete", "alt+shift+Escape"}) {
+        SCOPED_TRACE(stop);
+        sim::Machine m;
+        m.start_orvo("other 1");
+        reader_mode = 1;
+        // No program reads the keyboard yet.
+        m.key("ctrl+Right");
+        m.ticks(5);
+        m.run();
+        ASSERT_NE(engine_running, nullptr) << "pending: nobody read its keys";
+        m.key(stop);
+        m.ticks(1);
+        m.run();
+        EXPECT_EQ(engine_running, nullptr);
+        EXPECT_EQ(engine_stop_request, 0u);
+        std::vector<uint16_t> keys;
+        m.start_application(sim::apps::key_reader(&keys));
+        m.key("Right");
+        m.ticks(2);
+        m.run();
+        EXPECT_EQ(keys, std::vector<uint16_t>{k_right}) << "a new reading fed its key";
+        EXPECT_EQ(engine_running, nullptr) << "and ended";
+    }
 }
 
 // --- review mode ------------------------------------------------------------------
