@@ -34,7 +34,7 @@ layers:
 	@python3 tools/check_layers.py
 
 dos: deps
-	@$(MAKE) --no-print-directory -f platform/dos/dos.mk BUILD=$(BUILD)
+	@$(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD)
 
 # DOSBox in real mode waits more than it computes (37 runs take about a
 # minute of processor time in all): one run a core, at least 2, at most 12,
@@ -50,12 +50,14 @@ sanitized: deps
 sanitized-suite: sanitized
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE dosbox
 
-# The sanitized suite is built and run beside the DOS build, the host suite
+# The host build and the two source checks go side by side. The sanitized
+# suite is built and run beside the DOS build, the host suite
 # and the DOSBox runs, at a lower priority so that DOSBox keeps its pace; its
 # output is kept in $(BUILD)/sanitized.log and shown when it fails. The
 # DOSBox runs come after the host suite has passed, each on a display and
 # port of its own, the longest first.
-test: host freestanding layers
+test: deps
+	@$(MAKE) --no-print-directory -j 3 host freestanding layers
 	@mkdir -p $(BUILD); \
 	nice -n 10 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
 	status=0; \
