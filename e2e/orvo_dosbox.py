@@ -349,7 +349,8 @@ DEMO = [
     ("keys", ["shift+Return"], "Shift+Enter: review mode (one tone)"),
     ("wait", 1.0, None),
     ("keys", ["Up", "Up", "Home", "Return"], "Up, Up, Home, Enter: read the line with the version"),
-    ("wait", 4.0, None),
+    # Time for the voice to say it all.
+    ("wait", 7.0, None),
     ("keys", ["Up", "Return", "KP_Insert"], "Up, Enter, then Ins at once: the same line, cut short"),
     ("wait", 1.0, None),
     ("keys", ["Escape"], "Escape: leave review mode (two tones)"),
