@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Figures of the fuzz runs, read from libFuzzer's logs (BUILD/logs/TARGET/
-fuzz-N.log, one a process) and the crash inputs it left (BUILD/findings/
-TARGET).
+fuzz-N.log, one a process, and those of added runs in folders beside them)
+and the crash inputs it left (BUILD/findings/TARGET).
 
   figures.py BUILD TARGET   one line for that target; exit 1 if it crashed
   figures.py BUILD --table  a table of every target that has logs
@@ -14,7 +14,7 @@ import sys
 
 
 def figures(build, target):
-    logs = sorted(glob.glob(os.path.join(build, "logs", target, "fuzz-*.log")))
+    logs = sorted(glob.glob(os.path.join(build, "logs", target, "**", "fuzz-*.log"), recursive=True))
     if not logs:
         return None
     f = {"target": target, "processes": len(logs), "executions": 0, "rate": 0, "cov": 0, "ft": 0,
@@ -27,7 +27,7 @@ def figures(build, target):
             f["executions"] += int(runs[-1])
             f["rate"] += int(rate[-1]) if rate else 0
             if rate and int(rate[-1]):
-                f["seconds"] = max(f["seconds"], int(runs[-1]) // int(rate[-1]))
+                f["seconds"] += int(runs[-1]) // int(rate[-1])
         else:
             # Still running, or ended by a crash before its final figures:
             # the last progress line.
@@ -36,6 +36,8 @@ def figures(build, target):
             if progress:
                 f["executions"] += int(progress[-1][0])
                 f["rate"] += int(progress[-1][1])
+                if int(progress[-1][1]):
+                    f["seconds"] += int(progress[-1][0]) // int(progress[-1][1])
         cov = re.findall(r"\bcov: (\d+) ft: (\d+)", text)
         if cov:
             f["cov"] = max(f["cov"], int(cov[-1][0]))
@@ -66,7 +68,7 @@ def table(build):
             t, "{:,}".format(f["executions"]), "{:,}".format(per), f["processes"],
             f["cov"], f["ft"], f["crashes"], f["seconds"] // 60, "" if f["complete"] else " not finished"))
     head = ["| target | executions | inputs a second (each process) | processes | cov | ft | crash inputs "
-            "| minutes |", "|---|---|---|---|---|---|---|---|"]
+            "| process minutes |", "|---|---|---|---|---|---|---|---|"]
     return "\n".join(head + rows) + "\n"
 
 

@@ -6,7 +6,9 @@
 # BUILD/logs/TARGET.
 # usage: run_fuzz.sh BUILD_DIR SECONDS [TARGET...]
 # FUZZ_RUNS=N runs each target to N executions instead of for SECONDS, in
-# FUZZ_JOBS processes (default 1) sharing its corpus.
+# FUZZ_JOBS processes (default 1) sharing its corpus. FUZZ_BATCH=NAME adds a
+# run to those before it (its logs in BUILD/logs/TARGET/NAME, counted with
+# theirs) rather than starting the figures afresh.
 set -u
 build=$(cd "$1" && pwd); seconds="$2"; shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,8 +26,12 @@ seeds="$build/seeds"
 status=0
 for t in $targets; do
   corpus="$build/corpus/$t"; findings="$build/findings/$t"; logs="$build/logs/$t"
+  if [ -n "${FUZZ_BATCH:-}" ]; then
+    logs="$logs/$FUZZ_BATCH"; rm -rf "$logs"
+  else
+    rm -rf "$logs"
+  fi
   mkdir -p "$corpus" "$findings" "$logs"
-  rm -f "$logs"/fuzz-*.log
   [ -d "$root/fuzz/seeds/$t" ] && cp -n "$root/fuzz/seeds/$t"/* "$corpus"/ 2>/dev/null
   [ -d "$seeds/$t" ] && cp -n "$seeds/$t"/* "$corpus"/ 2>/dev/null
   # orvo-cfg's own broken files, which its replay test runs too.

@@ -126,7 +126,7 @@ Machine::Impl::~Impl() {
         if (f.second.file) fclose(f.second.file);
 }
 
-uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset) {
+SIM_UNCHECKED uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset) {
     if (segment >= mapping_segment_base && (segment - mapping_segment_base) % mapping_segment_step == 0) {
         int slot = (segment - mapping_segment_base) / mapping_segment_step;
         if (slot < mapping_slots && mapped[slot]) return (uint8_t*)mapped[slot] + offset;
@@ -145,7 +145,7 @@ void Machine::Impl::note_copies() {
     }
 }
 
-uint8_t* Machine::Impl::at_linear(uint32_t address) {
+SIM_UNCHECKED uint8_t* Machine::Impl::at_linear(uint32_t address) {
     // Most addresses (the screen, the BIOS data) lie outside every copy.
     if (address < copies_low || address >= copies_high) {
         touch(address);
@@ -227,7 +227,7 @@ void Machine::Impl::set_vector(uint8_t number, FarPtr target) {
     memory[at + 3] = (uint8_t)(target.segment >> 8);
 }
 
-const Handler* Machine::Impl::find_handler(uint32_t at) {
+SIM_UNCHECKED const Handler* Machine::Impl::find_handler(uint32_t at) {
     HandlerCache& c = handler_cache[(at ^ at >> 16) % handler_cache_size];
     if (c.handler && c.at == at) return c.handler;
     auto it = handlers.find(at);
@@ -237,13 +237,9 @@ const Handler* Machine::Impl::find_handler(uint32_t at) {
     return c.handler;
 }
 
-// Unchecked by the address sanitizer: it touches only the simulated PC's own
-// state, and checking its register copies took a tenth of a fuzz run (the
-// handlers it calls are checked).
-#ifdef ORVO_ASAN
-__attribute__((no_sanitize("address")))
-#endif
-void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) {
+// Unchecked (SIM_UNCHECKED): checking its register copies alone took a tenth
+// of a fuzz run; the handlers it calls are checked.
+SIM_UNCHECKED void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) {
     // The handler's frame holds the caller's flags as INT or PUSHF left
     // them; its IRET restores the interrupt flag from there.
     Regs frame = r;
@@ -457,7 +453,7 @@ void Machine::Impl::begin_run() {
     limit_hit = Machine::Limit::none;
 }
 
-bool Machine::Impl::over_limit(Machine::Limit kind) {
+SIM_UNCHECKED bool Machine::Impl::over_limit(Machine::Limit kind) {
     if (!running || !owner) return false;
     bool over = kind == Machine::Limit::ticks ? owner->run_tick_limit && ++own_ticks > owner->run_tick_limit
                                               : owner->run_call_limit && ++calls > owner->run_call_limit;
@@ -790,7 +786,7 @@ Machine& Machine::current() {
     return *current_machine;
 }
 
-Machine::Impl& Machine::impl() { return *impl_; }
+SIM_UNCHECKED Machine::Impl& Machine::impl() { return *impl_; }
 
 ProgramState Machine::start_orvo(const std::string& command_tail) {
     Impl& m = *impl_;
@@ -1116,11 +1112,8 @@ using sim::Machine;
 
 namespace {
 
-// Asked for by every platform call: unchecked, as dispatch is.
-#ifdef ORVO_ASAN
-__attribute__((no_sanitize("address")))
-#endif
-Machine::Impl& pc() {
+// Asked for by every platform call.
+SIM_UNCHECKED Machine::Impl& pc() {
     if (!sim::current_machine) sim::fatal("no sim::Machine exists");
     return sim::current_machine->impl();
 }

@@ -16,6 +16,21 @@
 
 #include "platform/sim/machine.h"
 
+// The simulated PC's busiest internal paths, which touch only its own state,
+// go unchecked by the address sanitizer (the reads and writes they hand to
+// Orvo's code stay checked where they are made): they were a fifth of a fuzz
+// run. No effect on what they do.
+#if defined(__SANITIZE_ADDRESS__)
+#define SIM_UNCHECKED __attribute__((no_sanitize("address")))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIM_UNCHECKED __attribute__((no_sanitize("address")))
+#endif
+#endif
+#ifndef SIM_UNCHECKED
+#define SIM_UNCHECKED
+#endif
+
 namespace sim {
 
 // Fixed places of the simulated PC.
