@@ -6,13 +6,14 @@
 #   make bench  instructions the resident program costs on DOS (into README)
 #   make bench-voice  speed figures of orvo-voice, the software synthesizer
 #   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
-#   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan)
+#   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan),
+#               or to FUZZ_RUNS executions; make fuzz-figures: fuzz/README.md
 BUILD ?= build
 HOST := $(BUILD)/host
 ASAN := $(BUILD)/asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run bench bench-voice deps freestanding clean sanitized sanitized-suite soak release fuzz
+.PHONY: all host dos test run bench bench-voice deps freestanding clean sanitized sanitized-suite soak release fuzz fuzz-figures
 
 all: host dos
 
@@ -72,10 +73,18 @@ soak: release
 # Fuzz targets (fuzz/), built with clang in their own directory.
 FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?=
+FUZZ_JOBS ?= 1
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\([a-z_0-9]*\).*/fuzz_\1/p' fuzz/CMakeLists.txt)
-	sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(FUZZ_JOBS) sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The figures table in fuzz/README.md, read from the logs of the runs in
+# FUZZ_LOGS (a directory holding logs/ and findings/ as make fuzz leaves them).
+FUZZ_LOGS ?= $(FUZZ)
+fuzz-figures:
+	python3 fuzz/figures.py $(FUZZ_LOGS) --table | python3 tools/readme_block.py fuzz fuzz/README.md
 
 run: host dos
 	@sh e2e/run_demo.sh $(BUILD)

@@ -64,11 +64,11 @@ def table(build):
         if not f:
             continue
         per = f["rate"] // f["processes"]
-        rows.append("| %s | %s | %s | %s | %d | %d | %d | %d |%s" % (
+        rows.append("| %s | %s | %s | %s | %d | %d | %d | %d | %s |" % (
             t, "{:,}".format(f["executions"]), "{:,}".format(per), f["processes"],
-            f["cov"], f["ft"], f["crashes"], f["seconds"] // 60, "" if f["complete"] else " not finished"))
+            f["cov"], f["ft"], f["crashes"], f["seconds"] // 60, "yes" if f["complete"] else "no"))
     head = ["| target | executions | inputs a second (each process) | processes | cov | ft | crash inputs "
-            "| process minutes |", "|---|---|---|---|---|---|---|---|"]
+            "| process minutes | every process finished |", "|---|---|---|---|---|---|---|---|---|"]
     return "\n".join(head + rows) + "\n"
 
 
