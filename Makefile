@@ -6,14 +6,13 @@
 #   make bench  instructions the resident program costs on DOS (into README)
 #   make bench-voice  speed figures of orvo-voice, the software synthesizer
 #   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
-#   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan),
-#               or to FUZZ_RUNS executions; make fuzz-figures: fuzz/README.md
+#   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan)
 BUILD ?= build
 HOST := $(BUILD)/host
 ASAN := $(BUILD)/asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all host dos test run bench bench-voice deps freestanding clean sanitized sanitized-suite soak release fuzz fuzz-figures
+.PHONY: all host dos test run bench bench-voice deps freestanding clean sanitized sanitized-suite soak release fuzz
 
 all: host dos
 
@@ -70,7 +69,8 @@ SOAK_SEED ?= 1
 soak: release
 	$(RELEASE)/soak/orvo-soak --seed $(SOAK_SEED) --events $(SOAK_EVENTS)
 
-# Fuzz targets (fuzz/), built with clang in their own directory.
+# Fuzz targets (fuzz/), built with clang in their own directory; each for
+# FUZZ_SECONDS, or to FUZZ_RUNS executions in FUZZ_JOBS processes.
 FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?=
@@ -83,6 +83,7 @@ fuzz: deps
 # The figures table in fuzz/README.md, read from the logs of the runs in
 # FUZZ_LOGS (a directory holding logs/ and findings/ as make fuzz leaves them).
 FUZZ_LOGS ?= $(FUZZ)
+.PHONY: fuzz-figures
 fuzz-figures:
 	python3 fuzz/figures.py $(FUZZ_LOGS) --table | python3 tools/readme_block.py fuzz fuzz/README.md
 
