@@ -42,7 +42,8 @@ def figures(build, target):
         if cov:
             f["cov"] = max(f["cov"], int(cov[-1][0]))
             f["ft"] = max(f["ft"], int(cov[-1][1]))
-        if "==ERROR" in text or "SUMMARY:" in text or "deadly signal" in text:
+        # A crash, or a run stopped before its count (its figures so far).
+        if "==ERROR" in text or "SUMMARY:" in text or "deadly signal" in text or "run interrupted" in text:
             f["complete"] = False
     findings = os.path.join(build, "findings", target)
     f["crashes"] = len([n for n in os.listdir(findings) if re.match(r"(crash|leak|timeout|oom)-", n)]) \
@@ -68,7 +69,7 @@ def table(build):
             t, "{:,}".format(f["executions"]), "{:,}".format(per), f["processes"],
             f["cov"], f["ft"], f["crashes"], f["seconds"] // 60, "yes" if f["complete"] else "no"))
     head = ["| target | executions | inputs a second (each process) | processes | cov | ft | crash inputs "
-            "| process minutes | every process finished |", "|---|---|---|---|---|---|---|---|---|"]
+            "| process minutes | every process ran to its end |", "|---|---|---|---|---|---|---|---|---|"]
     return "\n".join(head + rows) + "\n"
 
 
