@@ -81,13 +81,23 @@ SOAK_SEED ?= 1
 soak: release
 	$(RELEASE)/soak/orvo-soak --seed $(SOAK_SEED) --events $(SOAK_EVENTS)
 
-# Fuzz targets (fuzz/), built with clang in their own directory.
+# Fuzz targets (fuzz/), built with clang in their own directory; each for
+# FUZZ_SECONDS, or to FUZZ_RUNS executions in FUZZ_JOBS processes.
 FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?=
+FUZZ_JOBS ?= 1
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_FUZZ=ON >/dev/null
-	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\(.*\))/fuzz_\1/p' fuzz/CMakeLists.txt)
-	sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\([a-z_0-9]*\).*/fuzz_\1/p' fuzz/CMakeLists.txt)
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(FUZZ_JOBS) sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The figures table in fuzz/README.md, read from the logs of the runs in
+# FUZZ_LOGS (a directory holding logs/ and findings/ as make fuzz leaves them).
+FUZZ_LOGS ?= $(FUZZ)
+.PHONY: fuzz-figures
+fuzz-figures:
+	python3 fuzz/figures.py $(FUZZ_LOGS) --table | python3 tools/readme_block.py fuzz fuzz/README.md
 
 run: host dos
 	@sh e2e/run_demo.sh $(BUILD)

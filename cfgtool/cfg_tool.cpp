@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "core/installation.h"
@@ -259,21 +260,20 @@ std::vector<ConfigVar> config_vars() {
 
 class Session {
 public:
-    Session() {
-        char pattern[] = "/tmp/orvo_cfg_XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
-        dir = pattern;
-        m.set_sandbox(dir);
-        // The start's speed measurement counts polls for 18 ticks; fewer
-        // polls a tick make it quick, and nothing kept in a file uses it.
-        m.polls_per_tick = 20;
-        initial_rate = speech_rate;
-        // The state a user has right after "ORVO other": what a save then
-        // writes is the base of every file built here.
-        m.start_orvo("other");
-        m.clear_output();
+    Session() : own(new sim::Machine), m(*own) { boot(m, dir, initial_rate); }
+    // The same state from a machine booted once and kept for the process,
+    // restored from its snapshot: for checking many files (the fuzz target),
+    // where booting for each took nearly all the time.
+    struct Kept {};
+    explicit Session(Kept) : m(kept().machine), dir(kept().dir), initial_rate(kept().initial_rate) {
+        std::error_code ignored;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ignored)) std::filesystem::remove(e.path(), ignored);
+        // Platform calls act on the newest machine: this must be it.
+        if (&sim::Machine::current() != &m) throw std::runtime_error("a kept session under another machine");
+        m.restore(*kept().booted);
     }
     ~Session() {
+        if (!own) return;
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
@@ -303,11 +303,49 @@ public:
         m.run_in_program(f);
     }
 
-    sim::Machine m;
+private:
+    std::unique_ptr<sim::Machine> own;  // none when kept
+
+public:
+    sim::Machine& m;
     std::string dir;
     uint16_t initial_rate = 0;  // the rate Orvo holds before any synthesizer starts
 
 private:
+    static void boot(sim::Machine& m, std::string& dir, uint16_t& initial_rate) {
+        char pattern[] = "/tmp/orvo_cfg_XXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
+        dir = pattern;
+        m.set_sandbox(dir);
+        // The start's speed measurement counts polls for 18 ticks; fewer
+        // polls a tick make it quick, and nothing kept in a file uses it.
+        m.polls_per_tick = 20;
+        initial_rate = speech_rate;
+        // The state a user has right after "ORVO other": what a save then
+        // writes is the base of every file built here.
+        m.start_orvo("other");
+        m.clear_output();
+    }
+    struct KeptMachine {
+        sim::Machine machine;
+        std::string dir;
+        uint16_t initial_rate = 0;
+        sim::Machine::Snapshot* booted = nullptr;
+        KeptMachine() {
+            boot(machine, dir, initial_rate);
+            booted = machine.save();
+        }
+        ~KeptMachine() {
+            sim::Machine::forget(booted);
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static KeptMachine& kept() {
+        static KeptMachine k;
+        return k;
+    }
+
     std::string host_path(const char* name) {
         std::string lower = name;
         for (char& c : lower) c = (char)tolower((unsigned char)c);
@@ -1166,7 +1204,7 @@ Outcome diff_command(const std::vector<std::string>& words) {
 }  // namespace
 
 int check_image(const std::string& bytes, bool definition, std::string& report) {
-    Session s;
+    Session s{Session::Kept{}};
     if (definition) {
         report = read_definition_image(s, bytes);
         if (!report.empty()) return 1;

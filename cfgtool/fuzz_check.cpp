@@ -15,3 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cfgtool::check_image(bytes, true, report);
     return 0;
 }
+
+// Short allocation traces: the tool allocates for every check, and a full
+// trace for each took a tenth of the time.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=8"; }

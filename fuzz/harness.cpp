@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/sim/keyboard.h"
@@ -34,7 +36,15 @@ std::string& sandbox_dir() {
     return dir;
 }
 
+// The directory's change time as it was when last emptied: most inputs
+// create no file, and one stat is cheaper than reading the directory.
+struct timespec emptied = {-1, -1};
+
 void empty_sandbox() {
+    struct stat st;
+    if (stat(sandbox_dir().c_str(), &st) == 0 && st.st_mtim.tv_sec == emptied.tv_sec &&
+        st.st_mtim.tv_nsec == emptied.tv_nsec)
+        return;
     DIR* d = opendir(sandbox_dir().c_str());
     if (!d) return;
     while (dirent* e = readdir(d)) {
@@ -42,6 +52,7 @@ void empty_sandbox() {
         if (name != "." && name != "..") unlink((sandbox_dir() + "/" + name).c_str());
     }
     closedir(d);
+    if (stat(sandbox_dir().c_str(), &st) == 0) emptied = st.st_mtim;
 }
 
 struct Booted {
@@ -114,12 +125,20 @@ const std::vector<std::string>& key_names() {
 }
 
 void press_keys(sim::Machine& m, const uint8_t* data, size_t size) {
-    const std::vector<std::string>& names = key_names();
+    // Each name translated once, not at every press.
+    static const std::vector<std::vector<uint8_t>> keys = [] {
+        std::vector<std::vector<uint8_t>> out;
+        for (const std::string& name : key_names()) {
+            out.emplace_back();
+            sim::translate_key_name(name, out.back());
+        }
+        return out;
+    }();
     // Long inputs add little but time: the first keys only.
     if (size > 2 * max_keys) size = 2 * max_keys;
     for (size_t i = 0; i + 1 < size; i += 2) {
-        size_t k = (size_t)(data[i] | data[i + 1] << 8) % names.size();
-        m.key(names[k]);
+        size_t k = (size_t)(data[i] | data[i + 1] << 8) % keys.size();
+        m.key_bytes(keys[k]);
         m.ticks(1);
         m.run();
     }

@@ -1,6 +1,8 @@
 // fuzz_seeds ROOT OUT: seed corpora from what ships and what the tests
 // save: a configuration file and a definition text form as the program
-// writes them, the help file, the scenarios' command lines and keys.
+// writes them, the help file, the scenarios' command lines and keys, the
+// shipped definitions and the configurations made from them, and what Orvo
+// sends each synthesizer while it reads.
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include "files/definition_text.h"
 #include "fuzz/harness.h"
 #include "platform/sim/keyboard.h"
+#include "speech/synth_definition.h"
 #include "tools/orvo_sim_scenario.h"
 
 namespace {
@@ -30,11 +33,86 @@ void seed(const std::string& target, const std::string& name, const std::string&
     written++;
 }
 
+// The simulated DOS creates its files under lower-case names.
 std::string file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The voice fuzz target's first byte picks the decoder (voice/voice_fuzz.cpp).
+enum Pick : uint8_t { pick_other = 0, pick_accent = 1, pick_voice = 2, pick_dectalk = 3, pick_auto = 4, pick_record = 5 };
+
+// What Orvo sends while it reads at the prompt: a word read directly, a
+// window set to the prompt's line and read, a review of the screen.
+std::string stream_while_reading(sim::Machine& m) {
+    m.clear_output();
+    m.put_text(1, 2, "Orvo reads 42 lines; CAPS and digits 1984.");
+    static std::vector<std::string> lines;
+    m.start_application(sim::apps::prompt(&lines));
+    std::vector<std::string> keys;
+    for (char c : std::string("echo one two")) {
+        std::string k;
+        if (sim::key_name_for_char(c, k)) keys.push_back(k);
+    }
+    for (const char* k : {"ctrl+shift+q", "Shift_L", "Control_L", "ctrl+Left", "ctrl+shift+1", "Shift_L",
+                          "Control_L", "ctrl+1", "shift+Return", "ctrl+Home", "Down", "Right", "Escape", "Return"})
+        keys.push_back(k);
+    for (const std::string& k : keys) {
+        m.key(k);
+        m.ticks(3);
+        m.run();
+    }
+    return m.serial_output(0);
+}
+
+void voice_seed(const std::string& name, uint8_t pick, const std::string& prefix, const std::string& stream) {
+    std::string s;
+    s += (char)pick;
+    s += (char)7;  // fed in pieces of seven bytes
+    seed("voice_decoders", name, s + prefix + stream);
+}
+
+// Each shipped definition loaded into the running Orvo: the configuration it
+// then saves, and the bytes it sends with it.
+void shipped_definitions(const std::string& root) {
+    DIR* d = opendir((root + "/synths").c_str());
+    while (d) {
+        dirent* e = readdir(d);
+        if (!e) break;
+        std::string name = e->d_name;
+        if (name.size() < 5 || name.substr(name.size() - 4) != ".DEF") continue;
+        std::string text = file(root + "/synths/" + name);
+        seed("cfg_check", name, text);
+        seed("definition_text", name, text);
+        sim::Machine& m = fuzz::booted();
+        fuzz::write_file("SHIPPED.DEF", (const uint8_t*)text.data(), text.size());
+        static std::string record;
+        static bool loaded;
+        m.run_in_program([] {
+            loaded = load_definition_text("SHIPPED.DEF") != 0;
+            write_config("SHIPPED.CFG");
+            record.assign((const char*)&current_definition(), sizeof(SynthDefinition));
+        });
+        if (!loaded) continue;
+        std::string stem = name.substr(0, name.size() - 4);
+        std::string cfg = file(fuzz::sandbox() + "/shipped.cfg");
+        seed("cfg_check", stem + ".CFG", cfg);
+        seed("config_loader", stem + ".CFG", cfg);
+        std::string stream = stream_while_reading(m);
+        voice_seed(stem, pick_record, record, stream);
+        if (stem == "VOICE") {
+            voice_seed(stem + "_dialect", pick_voice, "", stream);
+            voice_seed(stem + "_auto", pick_auto, "", stream);
+        }
+        if (stem == "DECTALK") voice_seed(stem + "_dectalk", pick_dectalk, "", stream);
+    }
+    if (d) closedir(d);
+    // The two built-in synthesizers.
+    voice_seed("other", pick_other, "", stream_while_reading(fuzz::booted()));
+    sim::Machine& m = fuzz::bare();
+    if (m.start_orvo("") == sim::ProgramState::resident) voice_seed("accent", pick_accent, "", stream_while_reading(m));
 }
 
 }  // namespace
@@ -55,9 +133,12 @@ int main(int argc, char** argv) {
             save_definition_text("SAVED.TXT");
         });
         std::string sandbox = fuzz::sandbox();
-        seed("config_loader", "saved.cfg", file(sandbox + "/SAVED.CFG"));
-        seed("definition_text", "saved.txt", file(sandbox + "/SAVED.TXT"));
+        seed("config_loader", "saved.cfg", file(sandbox + "/saved.cfg"));
+        seed("definition_text", "saved.txt", file(sandbox + "/saved.txt"));
+        seed("cfg_check", "saved.cfg", file(sandbox + "/saved.cfg"));
+        seed("cfg_check", "saved.txt", file(sandbox + "/saved.txt"));
     }
+    shipped_definitions(root);
     std::string help = file(root + "/help/orvo.hlp");
     std::string reading_keys;
     for (const char* k : {"Right", "Right", "Down", "Left", "Home", "End", "Up", "Escape"}) fuzz::key_bytes(k, reading_keys);
@@ -96,6 +177,12 @@ int main(int argc, char** argv) {
             }
         }
         seed("prompt_keys", name, keys);
+        // What the scenario expects the other synthesizer to get.
+        const std::string& heard = sc.expected[0].bytes;
+        if (sc.expected[0].checked && !heard.empty()) {
+            voice_seed(name, pick_other, "", heard);
+            voice_seed(name + "_auto", pick_auto, "", heard);
+        }
         seed("review_keys", name, keys);
     }
     if (d) closedir(d);

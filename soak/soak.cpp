@@ -1,38 +1,66 @@
-// orvo-soak: random key, tick and screen events against ORVO resident in
-// the simulated PC, with what must always hold checked after every burst:
+// orvo-soak: random key, tick, screen and file events against ORVO resident
+// in the simulated PC, with what must always hold checked after every burst:
 //   - every plain key (a letter or digit, no hot key) reaches the
 //     application, in order;
 //   - once the machine is idle no busy flag or lock is left set;
 //   - Orvo wrote nothing into the application's memory nor the free memory
 //     above it, and changed no vector after installation;
-//   - Escape, then Shift+Enter, enters review mode with its one tone.
+//   - Escape, then Shift+Enter, enters review mode with its one tone;
+// and after every file event (a configuration or a definition saved or
+// loaded through the disk menu's keys, some saves with a DOS write made to
+// fail): no file left open nor temporary file left, the file whole (one
+// Orvo loads), and a failed save leaves the old one as it was.
 // A failing run is cut down (delta debugging) to the shortest event list
 // that still fails, printed so that it can become a test.
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/bios_hooks.h"
 #include "core/keyboard_hook.h"
 #include "core/timer_hook.h"
+#include "files/config_file.h"
+#include "files/definition_text.h"
+#include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
 #include "review/reading_engine.h"
+#include "speech/synth_definition.h"
 
 namespace {
 
 struct Event {
-    enum Kind { key, ticks, screen } kind;
+    enum Kind { key, ticks, screen, file } kind;
     std::string name;  // key: xdotool name; screen: the text
-    int count = 0;     // ticks
+    int count = 0;     // ticks; file: the DOS write made to fail, or -1
     int column = 1, row = 1;
     uint8_t attribute = 0x07;
+    int action = 0;    // file: one of file_actions
 };
+
+// What the disk menu can do with a file, and the keys after its name.
+struct FileAction {
+    const char* what;
+    char menu_key;             // s save, l load
+    const char* file;          // the name typed
+    std::vector<const char*> after;  // the keys after the name
+};
+const FileAction file_actions[] = {
+    {"save configuration", 's', "orvo.cfg", {"c", "Return"}},  // the description kept
+    {"save definition", 's', "soak.def", {"s"}},
+    {"load configuration", 'l', "orvo.cfg", {"c", "y"}},       // synthesizer data too
+    {"load definition", 'l', "soak.def", {"s"}},
+};
+const int file_action_count = (int)(sizeof file_actions / sizeof *file_actions);
 
 const char* const plain_keys[] = {"a", "b", "e", "n", "o", "q", "t", "x", "z", "1", "5", "9", "space"};
 // Hot keys that read, stop, or switch an option, but never open a dialog
@@ -78,9 +106,15 @@ std::vector<Event> make_events(uint32_t seed, size_t count) {
         } else if (what < 70) {
             e.kind = Event::key;
             e.name = hot_keys[pick(sizeof hot_keys / sizeof *hot_keys)];
-        } else if (what < 90) {
+        } else if (what < 89) {
             e.kind = Event::ticks;
             e.count = 1 + (int)pick(4);
+        } else if (what < 90) {
+            e.kind = Event::file;
+            e.action = (int)pick(file_action_count);
+            // A third of the saves meet a failing write (one of the first
+            // thirty: some past the last, and the save then succeeds).
+            e.count = file_actions[e.action].menu_key == 's' && pick(3) == 0 ? (int)pick(30) : -1;
         } else {
             e.kind = Event::screen;
             e.column = 1 + (int)pick(80);
@@ -103,6 +137,10 @@ std::string describe(const Event& e) {
         case Event::screen:
             snprintf(buf, sizeof buf, "screen %d %d %02X \"%s\"", e.column, e.row, e.attribute, e.name.c_str());
             return buf;
+        case Event::file:
+            if (e.count < 0) return std::string("file ") + file_actions[e.action].what;
+            snprintf(buf, sizeof buf, "file %s, DOS write %d failing", file_actions[e.action].what, e.count);
+            return buf;
     }
     return "?";
 }
@@ -112,6 +150,7 @@ struct Options {
     size_t events = 1000000;
     size_t burst = 64;
     std::string fail_on;  // a key that counts as a fault: shows the cutting down works
+    bool cut_saves = false;  // each saved file cut short, as a save in place leaves it: shows the file check works
 };
 
 // One soak run over a list of events, in a machine of its own; the first
@@ -122,18 +161,32 @@ public:
         m_.idle_polls = 2000;
         m_.run_tick_limit = 2000;
         m_.run_call_limit = 5000000;
+        char pattern[] = "/tmp/orvo_soak_XXXXXX";
+        if (mkdtemp(pattern)) sandbox_ = pattern;
+        m_.set_sandbox(sandbox_);
     }
+    ~Run() {
+        for (const std::string& name : sandbox_files()) unlink((sandbox_ + "/" + name).c_str());
+        rmdir(sandbox_.c_str());
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     std::string play(const std::vector<Event>& events, size_t* failed_at = nullptr) {
+        if (sandbox_.empty()) return "no directory for the files";
         if (m_.start_orvo("other 1") != sim::ProgramState::resident) return "ORVO did not stay resident";
         m_.start_application(sim::apps::key_reader(&app_keys_));
         if (std::string f = settle("the application's start"); !f.empty()) return f;
         take_snapshot();
         for (size_t i = 0; i < events.size(); i++) {
-            apply(events[i]);
+            std::string fault = apply(events[i]);
+            if (!fault.empty()) {
+                if (failed_at) *failed_at = i;
+                return fault;
+            }
             bool burst_end = (i + 1) % options_.burst == 0 || i + 1 == events.size();
             if (!burst_end) continue;
-            std::string fault = check_burst();
+            fault = check_burst();
             if (!fault.empty()) {
                 if (failed_at) *failed_at = i;
                 return fault;
@@ -143,6 +196,9 @@ public:
     }
 
     size_t keys_checked() const { return checked_; }
+    size_t file_events() const { return file_events_; }
+    size_t saves_whole() const { return saves_whole_; }
+    size_t saves_refused() const { return saves_refused_; }
 
 private:
     const Options& options_;
@@ -153,8 +209,10 @@ private:
     std::vector<uint8_t> vectors_, above_;
     uint32_t app_start_ = 0, app_end_ = 0;
     bool fail_on_pressed_ = false;
+    std::string sandbox_;
+    size_t file_events_ = 0, saves_whole_ = 0, saves_refused_ = 0;
 
-    void apply(const Event& e) {
+    std::string apply(const Event& e) {
         switch (e.kind) {
             case Event::key:
                 if (is_plain(e.name)) expected_.push_back(plain_word(e.name));
@@ -164,8 +222,102 @@ private:
                 break;
             case Event::ticks: m_.ticks((uint32_t)e.count); break;
             case Event::screen: m_.put_text(e.column, e.row, e.name, e.attribute); break;
+            case Event::file: return file_event(e);
         }
         m_.run();
+        return "";
+    }
+
+    std::vector<std::string> sandbox_files() {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(sandbox_.c_str())) {
+            while (dirent* e = readdir(d))
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    // The file's bytes, or "absent" (the simulated DOS keeps names in lower
+    // case).
+    std::string file_bytes(const char* name, bool& present) {
+        std::ifstream in(sandbox_ + "/" + name, std::ios::binary);
+        present = (bool)in;
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // A configuration or definition file Orvo would load, all of it.
+    static bool whole(const FileAction& a, const std::string& bytes) {
+        if (a.file[5] == 'c')
+            return bytes.size() == config_file_size &&
+                   check_config_image((const uint8_t*)bytes.data(), (uint16_t)(config_file_size - 4), true) == 0;
+        if (bytes.size() > 0xFFFF) return false;
+        TextFile text = text_in_memory((const uint8_t*)bytes.data(), (uint16_t)bytes.size());
+        SynthDefinition scratch{};
+        return parse_definition_text(text, scratch) == 0 && !text.nul_seen;
+    }
+
+    // Escape, Shift+Enter, D, S or L, the name, what the action asks, and
+    // Escape out of review mode; then the files checked.
+    std::string file_event(const Event& e) {
+        const FileAction& a = file_actions[e.action];
+        file_events_++;
+        bool was_there = false;
+        const std::string before = file_bytes(a.file, was_there);
+        std::vector<std::string> keys = {"Escape", "shift+Return", "d", std::string(1, a.menu_key)};
+        for (const char* c = a.file; *c; c++) {
+            std::string k;
+            if (sim::key_name_for_char(*c, k)) keys.push_back(k);
+        }
+        keys.push_back("Return");
+        for (const char* k : a.after) keys.push_back(k);
+        m_.clear_output();
+        m_.reset_dos_calls();
+        if (e.count >= 0) m_.fail_dos_call(0x40, (uint32_t)e.count);
+        for (const std::string& k : keys) {
+            m_.key(k);
+            m_.ticks(1);
+            m_.run();
+        }
+        // Escape until out of review mode: a failure leaves the disk menu
+        // open, and keys meant for a dialog may have opened another.
+        for (int tries = 0; tries < 5 && (in_review_mode || tries == 0); tries++) {
+            m_.key("Escape");
+            m_.ticks(2);
+            if (std::string f = settle(a.what); !f.empty()) return f;
+        }
+        // The fault met a write only if the save got that far.
+        const uint32_t writes = m_.dos_calls(0x40);
+        m_.reset_dos_calls();
+        if (in_review_mode) return std::string(a.what) + ": Escape did not leave review mode";
+        const std::string heard = m_.serial_output(0);
+        if (m_.open_files() != 0) return std::string(a.what) + ": a file left open";
+        for (const std::string& name : sandbox_files())
+            if (name.find('$') != std::string::npos) return std::string(a.what) + ": " + name + " left behind";
+        bool there = false;
+        if (options_.cut_saves && a.menu_key == 's' && writes > 0)
+            truncate((sandbox_ + "/" + a.file).c_str(), 100);
+        const std::string after = file_bytes(a.file, there);
+        if (a.menu_key == 's') {
+            // Not what was said (a hot key may have silenced speech) but
+            // what DOS was asked: writes, and whether the fault met one.
+            const bool failed = e.count >= 0 && (uint32_t)e.count < writes;
+            if (writes > 0 && !failed) {
+                if (!there || !whole(a, after)) return std::string(a.what) + ": the saved file is not whole";
+                saves_whole_++;
+            } else if (there != was_there || after != before) {
+                return std::string(a.what) + (writes ? ": a failed save changed the old file" : ": no save, yet the file changed");
+            } else if (failed) {
+                saves_refused_++;
+            }
+        } else if (was_there) {
+            if (after != before) return std::string(a.what) + ": a load changed the file";
+            if (heard.find("Error") != std::string::npos || heard.find("Unable") != std::string::npos)
+                return std::string(a.what) + ": a whole file did not load";
+        }
+        return "";
     }
 
     std::string settle(const char* after) {
@@ -281,7 +433,7 @@ std::vector<Event> shortest_failing(const Options& o, std::vector<Event> events)
 
 [[noreturn]] void usage() {
     fprintf(stderr,
-            "usage: orvo-soak [--seed N] [--events N] [--burst N] [--fail-on KEY]\n"
+            "usage: orvo-soak [--seed N] [--events N] [--burst N] [--fail-on KEY] [--cut-saves]\n"
             "Random events against ORVO in the simulated PC, invariants checked after\n"
             "every burst; a failure prints the shortest event list that shows it.\n");
     exit(2);
@@ -293,9 +445,13 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if (i + 1 >= argc) usage();
+        if (i + 1 >= argc && a != "--cut-saves") usage();
         if (a == "--fail-on") {
             o.fail_on = argv[++i];
+            continue;
+        }
+        if (a == "--cut-saves") {
+            o.cut_saves = true;
             continue;
         }
         unsigned long long v = strtoull(argv[++i], nullptr, 10);
@@ -316,9 +472,10 @@ int main(int argc, char** argv) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     struct rusage usage_now;
     getrusage(RUSAGE_SELF, &usage_now);
-    printf("soak: seed %u, %zu events in bursts of %zu, %.1f s, %zu plain keys checked, peak memory %ld KiB\n",
+    printf("soak: seed %u, %zu events in bursts of %zu, %.1f s, %zu plain keys checked, %zu file events (%zu saves "
+           "whole, %zu failed by a DOS fault with the old file kept), peak memory %ld KiB\n",
            (unsigned)o.seed, fault.empty() ? events.size() : failed_at + 1, o.burst, seconds, run.keys_checked(),
-           usage_now.ru_maxrss);
+           run.file_events(), run.saves_whole(), run.saves_refused(), usage_now.ru_maxrss);
     if (fault.empty()) {
         printf("soak: PASS\n");
         return 0;

@@ -346,7 +346,7 @@ void Machine::Impl::bios_keyboard_service(Regs& r) {
 
 // --- serial and printer ports ----------------------------------------------------
 
-void Machine::Impl::bios_serial(Regs& r) {
+SIM_UNCHECKED void Machine::Impl::bios_serial(Regs& r) {
     uint16_t port = r.dx();
     if (port >= serial_ports) {
         r.set_ah_al(0x80, r.al());

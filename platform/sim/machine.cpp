@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/bios_calls.h"
 #include "platform/sim/keyboard.h"
@@ -22,6 +23,7 @@
 #endif
 #ifdef ORVO_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #else
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
 #endif
@@ -73,6 +75,9 @@ std::vector<Machine*>& machines() {
     return list;
 }
 
+// machines().back(), kept apart: every platform call asks for it.
+Machine* current_machine = nullptr;
+
 [[noreturn]] void fatal(const char* what) {
     fprintf(stderr, "simulated PC: %s\n", what);
     abort();
@@ -94,6 +99,14 @@ std::vector<char*>& free_stacks() {
 
 void coroutine_start();
 
+#ifdef ORVO_ASAN
+std::deque<std::vector<char>>& abandoned_frames() {
+    static std::deque<std::vector<char>>* frames = new std::deque<std::vector<char>>();  // kept to the end
+    return *frames;
+}
+size_t abandoned_bytes = 0;
+#endif
+
 }  // namespace
 
 // --- memory ---------------------------------------------------------------
@@ -102,6 +115,7 @@ Machine::Impl::Impl() : memory(1u << 20, 0) {
     (void)initial_image_taken;
     Copy first;
     copies.push_back(first);
+    note_copies();
     active_copy = 0;
     install_bios();
     install_dos();
@@ -113,7 +127,7 @@ Machine::Impl::~Impl() {
         if (f.second.file) fclose(f.second.file);
 }
 
-uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset) {
+SIM_UNCHECKED uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset) {
     if (segment >= mapping_segment_base && (segment - mapping_segment_base) % mapping_segment_step == 0) {
         int slot = (segment - mapping_segment_base) / mapping_segment_step;
         if (slot < mapping_slots && mapped[slot]) return (uint8_t*)mapped[slot] + offset;
@@ -121,7 +135,23 @@ uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset) {
     return at_linear((((uint32_t)segment << 4) + offset) & 0xFFFFF);
 }
 
-uint8_t* Machine::Impl::at_linear(uint32_t address) {
+void Machine::Impl::note_copies() {
+    copies_low = 0xFFFFFFFFu;
+    copies_high = 0;
+    uint32_t size = (uint32_t)section_size();
+    for (const Copy& c : copies) {
+        uint32_t start = ((uint32_t)c.segment << 4) + resident_data_base;
+        copies_low = std::min(copies_low, start);
+        copies_high = std::max(copies_high, start + size);
+    }
+}
+
+SIM_UNCHECKED uint8_t* Machine::Impl::at_linear(uint32_t address) {
+    // Most addresses (the screen, the BIOS data) lie outside every copy.
+    if (address < copies_low || address >= copies_high) {
+        touch(address);
+        return &memory[address];
+    }
     // A copy's resident data lies at its place in the copy's segment.
     size_t size = section_size();
     for (size_t k = copies.size(); k-- > 0;) {
@@ -132,6 +162,7 @@ uint8_t* Machine::Impl::at_linear(uint32_t address) {
             return copies[k].image.data() + (address - start);
         }
     }
+    touch(address);
     return &memory[address];
 }
 
@@ -190,24 +221,39 @@ FarPtr Machine::Impl::vector(uint8_t number) {
 
 void Machine::Impl::set_vector(uint8_t number, FarPtr target) {
     uint32_t at = (uint32_t)number * 4;
+    touch(at);
     memory[at] = (uint8_t)target.offset;
     memory[at + 1] = (uint8_t)(target.offset >> 8);
     memory[at + 2] = (uint8_t)target.segment;
     memory[at + 3] = (uint8_t)(target.segment >> 8);
 }
 
-void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) {
+SIM_UNCHECKED const Handler* Machine::Impl::find_handler(uint32_t at) {
+    HandlerCache& c = handler_cache[(at ^ at >> 16) % handler_cache_size];
+    if (c.handler && c.at == at) return c.handler;
+    auto it = handlers.find(at);
+    if (it == handlers.end()) return nullptr;
+    c.at = at;
+    c.handler = it->second.get();
+    return c.handler;
+}
+
+// Unchecked (SIM_UNCHECKED): checking its register copies alone took a tenth
+// of a fuzz run; the handlers it calls are checked.
+SIM_UNCHECKED void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) {
     // The handler's frame holds the caller's flags as INT or PUSHF left
     // them; its IRET restores the interrupt flag from there.
     Regs frame = r;
     frame.flags = (uint16_t)((r.flags & status_flags) | 0x0002 | (interrupts ? flag_interrupt : 0));
     if (over_limit(Machine::Limit::calls)) hold();
     if (++dispatch_depth > 200) fatal("interrupt handlers nested too deep (a chain that loops?)");
-    int k = copy_of_segment(target.segment);
     uint16_t e = (uint16_t)((target.offset - entry_offset_base) / entry_offset_step);
     bool found = false;
-    if (k >= 0 && target.offset >= entry_offset_base && (target.offset - entry_offset_base) % entry_offset_step == 0 &&
-        e < entry_count) {
+    int k = target.offset >= entry_offset_base && (target.offset - entry_offset_base) % entry_offset_step == 0 &&
+                    e < entry_count
+                ? copy_of_segment(target.segment)
+                : -1;
+    if (k >= 0) {
         if (clear_interrupt_flag) interrupts = false;
         int previous = active_copy;
         activate(k);
@@ -215,12 +261,11 @@ void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) 
         activate(previous);
         found = true;
     } else {
-        auto it = handlers.find((uint32_t)target.segment << 16 | target.offset);
-        if (it != handlers.end()) {
+        // Held by the table, which only ever gains entries while programs
+        // run: no copy here, which a program ended mid-call would leak.
+        const Handler* h = find_handler((uint32_t)target.segment << 16 | target.offset);
+        if (h) {
             if (clear_interrupt_flag) interrupts = false;
-            // Held by the table, which only ever gains entries while programs
-            // run: no copy here, which a program ended mid-call would leak.
-            const Handler* h = it->second.get();
             (*h)(frame);
             found = true;
         }
@@ -241,13 +286,52 @@ namespace {
 
 Coroutine* starting = nullptr;
 
+// Under ASan a switch of stacks is announced as a fiber switch, and contexts
+// made here name no stack (see spawn): the swapcontext interceptor would
+// otherwise clear the guard zones of a whole program stack twice at every
+// switch into it (most of a short session's time), those of its live frames
+// among them.
+#ifdef ORVO_ASAN
+const void* main_stack_bottom = nullptr;
+size_t main_stack_size = 0;
+#endif
+
+// From the main stack into a program's.
+void switch_in(ucontext_t& from, ucontext_t& to, Coroutine& co) {
+#ifdef ORVO_ASAN
+    void* fake_stack = nullptr;
+    __sanitizer_start_switch_fiber(&fake_stack, co.stack, co.stack_size);
+    swapcontext(&from, &to);
+    __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
+#else
+    (void)co;
+    swapcontext(&from, &to);
+#endif
+}
+
+// From a program's stack back to the main one; ending: never to come back.
+void switch_out(ucontext_t& from, ucontext_t& to, bool ending) {
+#ifdef ORVO_ASAN
+    void* fake_stack = nullptr;
+    __sanitizer_start_switch_fiber(ending ? nullptr : &fake_stack, main_stack_bottom, main_stack_size);
+    swapcontext(&from, &to);
+    __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
+#else
+    (void)ending;
+    swapcontext(&from, &to);
+#endif
+}
+
 void coroutine_start() {
+#ifdef ORVO_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &main_stack_bottom, &main_stack_size);
+#endif
     Machine::Impl& m = Machine::current().impl();
     Coroutine* co = starting;
     co->body();
     if (co->process >= 0) m.end_process(ProgramState::exited, 0, 0);
     co->finished = true;
-    swapcontext(&co->context, &m.main_context);
+    switch_out(co->context, m.main_context, true);
     fatal("a finished program was resumed");
 }
 
@@ -271,15 +355,31 @@ Coroutine::Coroutine() : stack(nullptr), stack_size(coroutine_stack_size) {
 }
 
 Coroutine::~Coroutine() {
-    // Frames left by a program ended in the middle keep their guard zones
-    // marked: cleared from where it was held up to the top, the stack is like
-    // a new one (a program that ended returned from all its frames).
-    if (!finished) {
+    // Frames that never returned keep their guard zones marked: those of a
+    // program ended in the middle, and those of one that ended through DOS
+    // (its last switch is made from inside the call). Cleared from where it
+    // last stood up to the top, the stack is like a new one.
+    {
         size_t used = stack_size;
 #if defined(__x86_64__) && defined(REG_RSP)
         uintptr_t sp = (uintptr_t)context.uc_mcontext.gregs[REG_RSP];
         uintptr_t base = (uintptr_t)stack;
         if (sp > base + 256 && sp <= base + stack_size) used = base + stack_size - (sp - 256);
+#endif
+#ifdef ORVO_ASAN
+        // Objects those frames own are never destroyed; a copy of the frames
+        // keeps them reachable for the leak check, which would otherwise
+        // report them once the stack is used again (the latest few MiB).
+        if (used < stack_size) {
+            std::deque<std::vector<char>>& kept = abandoned_frames();
+            kept.emplace_back(used);
+            copy_unchecked((uint8_t*)kept.back().data(), (const uint8_t*)stack + stack_size - used, used);
+            abandoned_bytes += used;
+            while (abandoned_bytes > (16u << 20)) {
+                abandoned_bytes -= kept.front().size();
+                kept.pop_front();
+            }
+        }
 #endif
         ASAN_UNPOISON_MEMORY_REGION(stack + stack_size - used, used);
     }
@@ -296,6 +396,11 @@ Coroutine* Machine::Impl::spawn(std::function<void()> body, int process, int cop
     co->context.uc_stack.ss_size = co->stack_size;
     co->context.uc_link = nullptr;
     makecontext(&co->context, coroutine_start, 0);
+#ifdef ORVO_ASAN
+    // Only makecontext reads the stack; switches are announced as fibers.
+    co->context.uc_stack.ss_sp = nullptr;
+    co->context.uc_stack.ss_size = 0;
+#endif
     coroutines.push_back(co);
     starting = co;
     return co;
@@ -310,7 +415,7 @@ ProgramState Machine::Impl::resume(Coroutine* co) {
     co->waiting = false;
     running = co;
     starting = co;
-    swapcontext(&main_context, &co->context);
+    switch_in(main_context, co->context, *co);
     running = nullptr;
     co->active_copy = active_copy;
     co->interrupts = interrupts;
@@ -339,7 +444,7 @@ void Machine::Impl::hold() {
     if (!co) return;
     co->waiting = true;
     int depth = dispatch_depth;
-    swapcontext(&co->context, &main_context);
+    switch_out(co->context, main_context, false);
     dispatch_depth = depth;
 }
 
@@ -349,7 +454,7 @@ void Machine::Impl::begin_run() {
     limit_hit = Machine::Limit::none;
 }
 
-bool Machine::Impl::over_limit(Machine::Limit kind) {
+SIM_UNCHECKED bool Machine::Impl::over_limit(Machine::Limit kind) {
     if (!running || !owner) return false;
     bool over = kind == Machine::Limit::ticks ? owner->run_tick_limit && ++own_ticks > owner->run_tick_limit
                                               : owner->run_call_limit && ++calls > owner->run_call_limit;
@@ -373,7 +478,7 @@ void Machine::Impl::end_process(ProgramState state, int status, uint16_t keep_pa
     }
     set_current_psp(p.previous_psp);
     co->finished = true;
-    swapcontext(&co->context, &main_context);
+    switch_out(co->context, main_context, true);
     fatal("an ended program was resumed");
 }
 
@@ -599,6 +704,7 @@ Machine::Machine() : impl_(nullptr) {
     }
     section_from(initial_image());
     machines().push_back(this);
+    current_machine = this;
     impl_ = new Impl();
     impl_->owner = this;
 }
@@ -608,6 +714,7 @@ Machine::~Machine() {
     auto& list = machines();
     bool was_current = list.back() == this;
     list.erase(std::find(list.begin(), list.end(), this));
+    current_machine = list.empty() ? nullptr : list.back();
     // The machine that is current again gets its data back.
     if (was_current && !list.empty()) {
         Impl& now = list.back()->impl();
@@ -615,17 +722,28 @@ Machine::~Machine() {
     }
 }
 
+// The memory is kept apart from the rest of the state: a restore copies back
+// only the pages touched since the machine last held this snapshot's memory.
 struct Machine::Snapshot {
-    Impl state;
+    Impl state;  // its memory empty
+    std::vector<uint8_t> memory;
     std::vector<uint8_t> section;
+    uint64_t number;
 };
+
+namespace {
+uint64_t snapshots_taken = 0;
+}  // namespace
 
 Machine::Snapshot* Machine::save() const {
     Impl& m = *impl_;
     m.require_main("save");
     if (!m.coroutines.empty() || !m.files.empty()) fatal("a snapshot with a program waiting or a file open");
-    Snapshot* s = new Snapshot{m, {}};
+    Snapshot* s = new Snapshot{m, {}, {}, ++snapshots_taken};
+    s->memory.swap(s->state.memory);
     section_to(s->section);
+    memset(m.touched, 0, sizeof m.touched);
+    m.memory_snapshot = s->number;
     return s;
 }
 
@@ -637,7 +755,22 @@ void Machine::restore(const Snapshot& snapshot) {
     for (auto& f : m.files)
         if (f.second.file) fclose(f.second.file);
     m.files.clear();
+    std::vector<uint8_t> memory;
+    memory.swap(m.memory);
+    uint8_t touched[sizeof m.touched];
+    memcpy(touched, m.touched, sizeof touched);
+    const bool same = m.memory_snapshot == snapshot.number && memory.size() == snapshot.memory.size();
     m = snapshot.state;
+    m.memory.swap(memory);
+    if (same) {
+        const size_t page = (size_t)1 << Impl::page_shift;
+        for (size_t p = 0; p < sizeof touched; p++)
+            if (touched[p]) memcpy(m.memory.data() + p * page, snapshot.memory.data() + p * page, page);
+    } else {
+        m.memory = snapshot.memory;
+    }
+    memset(m.touched, 0, sizeof m.touched);
+    m.memory_snapshot = snapshot.number;
     m.owner = this;
     section_from(snapshot.section);
 }
@@ -650,11 +783,11 @@ void Machine::forget(Snapshot* snapshot) {
 }
 
 Machine& Machine::current() {
-    if (machines().empty()) fatal("no sim::Machine exists");
-    return *machines().back();
+    if (!current_machine) fatal("no sim::Machine exists");
+    return *current_machine;
 }
 
-Machine::Impl& Machine::impl() { return *impl_; }
+SIM_UNCHECKED Machine::Impl& Machine::impl() { return *impl_; }
 
 ProgramState Machine::start_orvo(const std::string& command_tail) {
     Impl& m = *impl_;
@@ -674,6 +807,7 @@ ProgramState Machine::start_orvo(const std::string& command_tail) {
     uint16_t psp = m.create_program(command_tail, "ORVO.COM", copy);
     int process = (int)m.processes.size() - 1;
     m.copies[(size_t)copy].segment = psp;
+    m.note_copies();
     m.copies[(size_t)copy].bound = true;
     m.copies[(size_t)copy].process = process;
     m.activate(copy);
@@ -783,6 +917,10 @@ void Machine::key(const std::string& name) {
         fprintf(stderr, "simulated PC: unknown key name \"%s\" (ignored)\n", name.c_str());
         return;
     }
+    key_bytes(bytes);
+}
+
+void Machine::key_bytes(const std::vector<uint8_t>& bytes) {
     uint32_t group = impl_->next_group++;
     for (uint8_t b : bytes) impl_->events.push_back(Event{EventKind::key_byte, b, group});
 }
@@ -975,7 +1113,11 @@ using sim::Machine;
 
 namespace {
 
-Machine::Impl& pc() { return Machine::current().impl(); }
+// Asked for by every platform call.
+SIM_UNCHECKED Machine::Impl& pc() {
+    if (!sim::current_machine) sim::fatal("no sim::Machine exists");
+    return sim::current_machine->impl();
+}
 
 bool is_tick_count(uint16_t segment, uint16_t offset, int size) {
     uint32_t at = ((uint32_t)segment << 4) + offset;

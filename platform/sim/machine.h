@@ -60,6 +60,9 @@ public:
     // grey keys) and the modifier releases, each raising int 9.
     void key(const std::string& name);
     void keys(const std::vector<std::string>& names);  // each followed by one tick
+    // A key translated beforehand (translate_key_name), queued as key() queues
+    // it: for callers that press the same keys many times (fuzzing).
+    void key_bytes(const std::vector<uint8_t>& bytes);
     void scan(uint8_t code);  // one raw byte at port 60h (no shift change)
     void set_shift_state(uint8_t bits);  // 0040:0017, as the BIOS keeps it
     void ticks(uint32_t count);          // clock interrupts

@@ -16,6 +16,21 @@
 
 #include "platform/sim/machine.h"
 
+// The simulated PC's busiest internal paths, which touch only its own state,
+// go unchecked by the address sanitizer (the reads and writes they hand to
+// Orvo's code stay checked where they are made): they were a fifth of a fuzz
+// run. No effect on what they do.
+#if defined(__SANITIZE_ADDRESS__)
+#define SIM_UNCHECKED __attribute__((no_sanitize("address")))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIM_UNCHECKED __attribute__((no_sanitize("address")))
+#endif
+#endif
+#ifndef SIM_UNCHECKED
+#define SIM_UNCHECKED
+#endif
+
 namespace sim {
 
 // Fixed places of the simulated PC.
@@ -121,13 +136,22 @@ struct Machine::Impl {
 
     // --- memory ------------------------------------------------------------
     std::vector<uint8_t> memory;     // 1 MiB
+    // Pages touched since the memory last equalled that of the snapshot
+    // numbered memory_snapshot (0: none), so that a restore copies only those.
+    static const int page_shift = 12;
+    uint8_t touched[(1u << 20) >> page_shift] = {};
+    uint64_t memory_snapshot = 0;
+    void touch(uint32_t address) { touched[(address & 0xFFFFF) >> page_shift] = 1; }
     uint8_t* locate(uint16_t segment, uint16_t offset);
     uint8_t* at_linear(uint32_t address);
     uint8_t read8(uint16_t segment, uint16_t offset) { return *locate(segment, offset); }
     uint16_t read16(uint16_t segment, uint16_t offset);
     void write8(uint16_t segment, uint16_t offset, uint8_t value) { *locate(segment, offset) = value; }
     void write16(uint16_t segment, uint16_t offset, uint16_t value);
-    uint8_t& linear(uint32_t address) { return memory[address & 0xFFFFF]; }
+    uint8_t& linear(uint32_t address) {
+        touch(address);
+        return memory[address & 0xFFFFF];
+    }
 
     const void* mapped[mapping_slots] = {};
     int next_mapping = 0;
@@ -136,6 +160,10 @@ struct Machine::Impl {
     // --- resident data copies ----------------------------------------------
     std::vector<Copy> copies;
     int active_copy = 0;
+    // The linear addresses the copies' data covers, all of them together
+    // (note_copies after a copy moves).
+    uint32_t copies_low = 0, copies_high = 0;
+    void note_copies();
     void activate(int copy);
     int base_copy() const;
     int copy_of_segment(uint16_t segment) const;
@@ -147,7 +175,17 @@ struct Machine::Impl {
     void dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag);
     void add_handler(FarPtr at, Handler h) {
         handlers[(uint32_t)at.segment << 16 | at.offset] = std::make_shared<const Handler>(std::move(h));
+        for (HandlerCache& c : handler_cache) c = HandlerCache{};
     }
+    // Recent lookups of the table (a copy of the machine shares its handlers,
+    // so a restored cache still points at live ones).
+    struct HandlerCache {
+        uint32_t at = 0;
+        const Handler* handler = nullptr;
+    };
+    static const int handler_cache_size = 16;
+    HandlerCache handler_cache[handler_cache_size];
+    const Handler* find_handler(uint32_t at);
     FarPtr vector(uint8_t number);
     void set_vector(uint8_t number, FarPtr target);
     int hooks = 0;
