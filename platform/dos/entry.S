@@ -288,16 +288,32 @@ orvo_raise_interrupt:
         popl    %ebp
         retl
 
-// void orvo_call_far(uint32_t target, Regs* r)
-// Flags pushed and a far call: how a handler reaches the one it replaced.
-        .globl  orvo_call_far
-orvo_call_far:
+// A call out of the program: the registers the C++ side keeps across a call
+// are saved, and where our stack stands is noted for an entry nested during
+// the call.
+        .macro  CALL_OUT_BEGIN
         pushl   %ebp
         pushl   %ebx
         pushl   %esi
         pushl   %edi
         pushw   orvo_call_out_sp
         movw    %sp, orvo_call_out_sp
+        .endm
+
+        .macro  CALL_OUT_END
+        popw    orvo_call_out_sp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+        .endm
+
+// void orvo_call_far(uint32_t target, Regs* r)
+// Flags pushed and a far call: how a handler reaches the one it replaced.
+        .globl  orvo_call_far
+orvo_call_far:
+        CALL_OUT_BEGIN
         movl    26(%esp), %ebp
         pushl   %ebp
         FRAME_STATUS_FLAGS
@@ -305,12 +321,7 @@ orvo_call_far:
         pushfw
         lcallw  *28(%esp)
         STORE_FRAME
-        popw    orvo_call_out_sp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
+        CALL_OUT_END
 
 // uint16_t orvo_call_far_ax_dx(uint32_t target, uint32_t ax, uint32_t dx)
 // call_far for a handler that needs only AX and DX: target in EAX, AX in
@@ -318,12 +329,7 @@ orvo_call_far:
 // as they are; DS and ES are the program's, and are again after.
         .globl  orvo_call_far_ax_dx
 orvo_call_far_ax_dx:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   orvo_call_out_sp
-        movw    %sp, orvo_call_out_sp
+        CALL_OUT_BEGIN
         pushl   %eax
         movl    %edx, %eax
         movl    %ecx, %edx
@@ -334,13 +340,8 @@ orvo_call_far_ax_dx:
         movw    %bx, %es
         cld
         addl    $4, %esp
-        popw    orvo_call_out_sp
         movzwl  %ax, %eax
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
+        CALL_OUT_END
 
 // void orvo_run_on_stack(uint32_t top, void (*fn)())
 // The caller's interrupt state holds on the new stack and again after.
