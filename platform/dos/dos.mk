@@ -9,7 +9,7 @@ OBJ := $(OUT)/obj
 CXX := g++
 LD := ld
 OBJCOPY := objcopy
-CXXFLAGS := -m16 -march=i386 -mregparm=3 -malign-data=abi -flto -ffat-lto-objects -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
+CXXFLAGS := -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi -flto -ffat-lto-objects -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
   -fno-threadsafe-statics -nostdlib -Wall -Wextra -Werror \
   -ffunction-sections -fdata-sections -I. -Iplatform/dos
