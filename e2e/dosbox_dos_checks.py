@@ -252,7 +252,7 @@ CHAINED_ROOM = 256
 
 
 def stack_steps(dosdir):
-    """Two sets of steps, each played in a session of its own (at the same
+    """Sets of steps, each played in a session of its own (all at the same
     time): together they drive every entry along its deep paths."""
     return [
         [
@@ -268,6 +268,8 @@ def stack_steps(dosdir):
             # Review mode from the tick: a line read and a text search.
             ("keys", ["shift+Return"]), ("keys", ["Home", "Return"]),
             ("keys", ["f"]), ("type", "ZQX"), ("keys", ["Return"]), ("keys", ["Escape"]),
+        ],
+        [
             # Review mode from DOS's idle call, then Q ends the idle loop.
             ("cmd", "PCHECK idle"), ("keys", ["shift+Return"]), ("keys", ["Home", "Return"]),
             ("keys", ["Escape"]), ("type", "q"),
@@ -351,12 +353,13 @@ def check_flags(dosdir):
 
 
 def check_stacks(dosdir):
-    with concurrent.futures.ThreadPoolExecutor(2) as pool:
-        runs = list(pool.map(lambda steps: stacks_session(dosdir, steps), stack_steps(dosdir)))
+    sets = stack_steps(dosdir)
+    with concurrent.futures.ThreadPoolExecutor(len(sets)) as pool:
+        runs = list(pool.map(lambda steps: stacks_session(dosdir, steps), sets))
     if None in runs:
         print("FAIL: DOSBox could not be driven")
         return 1
-    # Each stack's deepest use in either session.
+    # Each stack's deepest use in any session.
     figures = [max(same, key=lambda f: f[1]) for same in zip(*runs)]
     failed = []
     for name, used, size in figures:

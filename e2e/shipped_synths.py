@@ -10,6 +10,7 @@ DOSDIR is the DOS build's output (ORVO.COM, PCHECK.COM and the NAME.CFG
 files); ORVO-CFG the host tool, which tells what each definition holds.
 """
 
+import concurrent.futures
 import os
 import shutil
 import signal
@@ -67,30 +68,45 @@ def main():
         print("FAIL: no NAME.CFG beside ORVO.COM in %s" % dosdir)
         return 1
     expected = {n: start_bytes(definition_fields(tool, os.path.join(dosdir, n + ".CFG"))) for n in names}
+    # Two sessions at once, each starting half of the configurations.
+    half = (len(names) + 1) // 2
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        failures = sum(pool.map(lambda part: check_session(dosdir, part[0], expected, part[1]),
+                                [(names[:half], True), (names[half:], False)]))
+    return 1 if failures else 0
+
+
+def check_session(dosdir, names, expected, first):
+    """One session: (in the first) /? while nothing is resident, then ORVO
+    other 9 to show that nothing is (a resident copy would take it for a
+    command); then each configuration in turn, removed before the next.
+    Returns the number of failures."""
+    if not names:
+        return 0
     files = [os.path.join(dosdir, p) for p in ["ORVO.COM", "PCHECK.COM"] + [n + ".CFG" for n in names]]
     d = dosbox_run.work_dir(files)
     failures = 0
     try:
-        # One session: /? while nothing is resident, then ORVO other 9 to
-        # show that nothing is (a resident copy would take it for a
-        # command), then each configuration in turn, removed before the next.
-        commands = ["ORVO /? > USAGE.TXT", "IF ERRORLEVEL 1 ECHO refused > RC.TXT", "ORVO other 9 > STATE.TXT",
-                    "ORVO quit"]
+        commands = []
+        if first:
+            commands = ["ORVO /? > USAGE.TXT", "IF ERRORLEVEL 1 ECHO refused > RC.TXT", "ORVO other 9 > STATE.TXT",
+                        "ORVO quit"]
         for n in names:
             commands += ["ORVO %s 1 > %s.TXT" % (n.lower(), n), "PCHECK wait 9", "ORVO quit"]
         got = dosbox_run.run_commands(d, commands, timeout=120)
-        usage = open(os.path.join(d, "USAGE.TXT"), "rb").read()
-        # DOSBox's shell makes the file of a redirection even when IF
-        # runs nothing, so the text tells.
-        rc = os.path.join(d, "RC.TXT")
-        refused = os.path.exists(rc) and b"refused" in open(rc, "rb").read()
-        if b"ORVOPATH" not in usage or refused:
-            print("FAIL: ORVO /? printed %s, errorlevel %s" % (dosbox_run.escape_bytes(usage), "1 or more" if refused else "0"))
-            failures += 1
-        state = open(os.path.join(d, "STATE.TXT"), "rb").read()
-        if b"Orvo Version" not in state:
-            print("FAIL: after ORVO /?, ORVO other 9 printed %s" % dosbox_run.escape_bytes(state))
-            failures += 1
+        if first:
+            usage = open(os.path.join(d, "USAGE.TXT"), "rb").read()
+            # DOSBox's shell makes the file of a redirection even when IF
+            # runs nothing, so the text tells.
+            rc = os.path.join(d, "RC.TXT")
+            refused = os.path.exists(rc) and b"refused" in open(rc, "rb").read()
+            if b"ORVOPATH" not in usage or refused:
+                print("FAIL: ORVO /? printed %s, errorlevel %s" % (dosbox_run.escape_bytes(usage), "1 or more" if refused else "0"))
+                failures += 1
+            state = open(os.path.join(d, "STATE.TXT"), "rb").read()
+            if b"Orvo Version" not in state:
+                print("FAIL: after ORVO /?, ORVO other 9 printed %s" % dosbox_run.escape_bytes(state))
+                failures += 1
         # Each start's bytes come in order, the first from the first byte on.
         at = 0
         for n in names:
@@ -109,7 +125,7 @@ def main():
             at = found + len(want)
     finally:
         shutil.rmtree(d, ignore_errors=True)
-    return 1 if failures else 0
+    return failures
 
 
 if __name__ == "__main__":
