@@ -37,9 +37,10 @@ dos: deps
 	@$(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD)
 
 # DOSBox in real mode waits more than it computes (37 runs take about a
-# minute of processor time in all, and all 37 at once pass here): two runs a
-# core, at least 2, at most 24.
-DOSBOX_JOBS ?= $(shell n=$$(( $(JOBS) * 2 )); [ $$n -lt 2 ] && n=2; [ $$n -gt 24 ] && n=24; echo $$n)
+# minute of processor time in all): one run a core, at least 2, at most 16.
+# Two a core beside the sanitized build starved a run here, which then lost
+# keys typed at the prompt.
+DOSBOX_JOBS ?= $(shell n=$(JOBS); [ $$n -lt 2 ] && n=2; [ $$n -gt 16 ] && n=16; echo $$n)
 
 # The host suite again under ASan and UBSan (guard zones on resident data
 # too), every report fatal.
