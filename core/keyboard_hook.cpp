@@ -88,29 +88,25 @@ void keyboard_hook(Regs& r) {
     // their hot-key shifts) goes on at once, before anything slow: DOSBox's
     // keyboard puts its next queued byte into the data port soon after a
     // read, and a BIOS that reads the port late takes that byte instead of
-    // this one, so a key typed ahead is lost.
-    if (!may_be_hot_key(scan_code, shift_state)) {
-        disable_interrupts();
-        keyboard_busy = 0;
-        // The BIOS reads the same byte from the port, stores the key and
-        // ends the interrupt.
-        call_far(saved_vectors[saved_keyboard], r);
-        if (!silence_now) return;
-        keyboard_busy = 1;
-        shift_changed_silence(shift_state);
-        disable_interrupts();
-        keyboard_busy = 0;
-        return;
-    }
-    if (silence_now) shift_changed_silence(shift_state);
-    uint16_t result = dispatch_hot_key(hot_key_table, scan_code, shift_state);
-    if (result != 0) {
-        acknowledge_key();
-        disable_interrupts();
-        keyboard_busy = 0;
-        return;
+    // this one, so a key typed ahead is lost. Its silence comes after.
+    if (may_be_hot_key(scan_code, shift_state)) {
+        if (silence_now) shift_changed_silence(shift_state);
+        silence_now = false;
+        if (dispatch_hot_key(hot_key_table, scan_code, shift_state) != 0) {
+            acknowledge_key();
+            disable_interrupts();
+            keyboard_busy = 0;
+            return;
+        }
     }
     disable_interrupts();
     keyboard_busy = 0;
+    // The BIOS reads the same byte from the port, stores the key and ends
+    // the interrupt.
     call_far(saved_vectors[saved_keyboard], r);
+    if (!silence_now) return;
+    keyboard_busy = 1;
+    shift_changed_silence(shift_state);
+    disable_interrupts();
+    keyboard_busy = 0;
 }

@@ -53,6 +53,17 @@ def wait_for_file(path, limit):
     return None
 
 
+def driven(run, *args, label=""):
+    """run(*args), again once when DOSBox could not be driven (a DOSBox or
+    Xvfb start can fail once); None when neither try got through."""
+    for attempt in range(2):
+        try:
+            return run(*args)
+        except (RuntimeError, OSError) as e:
+            print("%sattempt %d: %s" % (label, attempt + 1, e))
+    return None
+
+
 class OrvoSession:
     """ORVO other 1 resident in DOSBox under Xvfb, with the DOS programs of
     DOSDIR beside it; keys and commands typed as a user would."""
@@ -121,13 +132,7 @@ def check_guard(dosdir, runs):
     log = tempfile.TemporaryFile(mode="w+")
     failures = 0
     for n in range(runs):
-        report = None
-        for attempt in range(2):  # a DOSBox or Xvfb start can fail once
-            try:
-                report = guard_run(dosdir, log)
-                break
-            except (RuntimeError, OSError) as e:
-                print("run %d: attempt %d: %s" % (n + 1, attempt + 1, e))
+        report = driven(guard_run, dosdir, log, label="run %d: " % (n + 1))
         print("run %d: GUARD.TXT: %s" % (n + 1, report))
         fields = dict(f.split("=", 1) for f in (report or "").split()[2:] if "=" in f)
         if not report or not report.startswith("guard intact"):
@@ -220,13 +225,7 @@ def tones_run(dosdir, log):
 
 def check_tones(dosdir):
     log = tempfile.TemporaryFile(mode="w+")
-    result = None
-    for attempt in range(2):
-        try:
-            result = tones_run(dosdir, log)
-            break
-        except (RuntimeError, OSError) as e:
-            print("attempt %d: %s" % (attempt + 1, e))
+    result = driven(tones_run, dosdir, log)
     if result is None:
         print("FAIL: DOSBox could not be driven")
         return 1
@@ -304,17 +303,6 @@ def stacks_run(dosdir, log, steps):
     return out
 
 
-def stacks_session(dosdir, steps):
-    """stacks_run, again once when DOSBox could not be driven; None then."""
-    log = tempfile.TemporaryFile(mode="w+")
-    for attempt in range(2):
-        try:
-            return stacks_run(dosdir, log, steps)
-        except (RuntimeError, OSError) as e:
-            print("attempt %d: %s" % (attempt + 1, e))
-    return None
-
-
 def flags_run(dosdir, log):
     """PCHECK's flag rounds for about 8 s with ORVO resident, letters and
     shifted letters typed meanwhile. Returns FLAGS.TXT's line."""
@@ -333,13 +321,7 @@ def flags_run(dosdir, log):
 
 def check_flags(dosdir):
     log = tempfile.TemporaryFile(mode="w+")
-    report = None
-    for attempt in range(2):  # a DOSBox or Xvfb start can fail once
-        try:
-            report = flags_run(dosdir, log)
-            break
-        except (RuntimeError, OSError) as e:
-            print("attempt %d: %s" % (attempt + 1, e))
+    report = driven(flags_run, dosdir, log)
     print("FLAGS.TXT: %s" % report)
     fields = dict(f.split("=", 1) for f in (report or "").split()[1:] if "=" in f)
     if not report or int(fields.get("rounds", "0")) == 0 or int(fields.get("ticks", "0")) < 100:
@@ -355,7 +337,7 @@ def check_flags(dosdir):
 def check_stacks(dosdir):
     sets = stack_steps(dosdir)
     with concurrent.futures.ThreadPoolExecutor(len(sets)) as pool:
-        runs = list(pool.map(lambda steps: stacks_session(dosdir, steps), sets))
+        runs = list(pool.map(lambda steps: driven(stacks_run, dosdir, tempfile.TemporaryFile(mode="w+"), steps), sets))
     if None in runs:
         print("FAIL: DOSBox could not be driven")
         return 1
