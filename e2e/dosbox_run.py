@@ -163,8 +163,9 @@ class Session:
             try:
                 self._start(autoexec, keys, window, echo)
                 return
-            except RuntimeError:
+            except RuntimeError as e:
                 # Under load DOSBox or Xvfb can fail to come up; start afresh.
+                print("session start %d: %s" % (attempt + 1, e), flush=True)
                 self.close()
                 if attempt == 2:
                     raise
@@ -185,7 +186,8 @@ class Session:
         elif keys:
             self.display = self._start_xvfb()
             env["DISPLAY"] = self.display
-            env.pop("SDL_VIDEODRIVER", None)
+            # Without a display SDL would run DOSBox in the terminal: fail at once.
+            env["SDL_VIDEODRIVER"] = "x11"
         else:
             env["SDL_VIDEODRIVER"] = "dummy"
             env.pop("DISPLAY", None)
@@ -201,30 +203,35 @@ class Session:
         return p
 
     def _start_xvfb(self):
-        # Xvfb servers started at the same moment race for a display number
-        # and the loser can report one it cannot serve: ours start one at a
-        # time, each checked before the next begins.
-        with open(os.path.join(tempfile.gettempdir(), "orvo-xvfb.lock"), "w") as lock:
+        # A server resets when its last client leaves, and a client that
+        # connects meanwhile is dropped: the check below and SDL's own probe
+        # each leave, so without -noreset DOSBox often found no display (and
+        # SDL fell back to text output, a start lost after a long wait).
+        # Numbers are handed out in turn, under a lock, so that one is not
+        # used again while a server that had it may still be ending.
+        with open(os.path.join(tempfile.gettempdir(), "orvo-xvfb.lock"), "a+") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
+            number = Session._next_display(lock)
             r, w = os.pipe()
-            p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            p = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(w), "-screen", "0", "800x600x24",
+                                  "-nolisten", "tcp", "-noreset"],
                                  pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
                                  start_new_session=True)
             self.procs.append(p)
             os.close(w)
-            number = b""
+            said = b""
             end = time.monotonic() + 15
-            while time.monotonic() < end and not number.endswith(b"\n"):
+            while time.monotonic() < end and not said.endswith(b"\n"):
                 ready, _, _ = select.select([r], [], [], 0.5)
                 if ready:
                     chunk = os.read(r, 16)
                     if not chunk:
                         break
-                    number += chunk
+                    said += chunk
             os.close(r)
-            if not number.strip().isdigit():
-                raise RuntimeError("Xvfb did not start")
-            display = ":" + number.strip().decode()
+            if said.strip() != str(number).encode():
+                raise RuntimeError("Xvfb did not start on :%d" % number)
+            display = ":%d" % number
             env = dict(os.environ, DISPLAY=display)
             for _ in range(20):
                 if p.poll() is not None:
@@ -234,6 +241,23 @@ class Session:
                     return display
                 time.sleep(0.25)
             raise RuntimeError("Xvfb on %s does not answer" % display)
+
+    @staticmethod
+    def _next_display(lock, first=100, last=999):
+        """The next display number in turn whose lock file and socket are
+        gone; the turn is kept in the lock file."""
+        lock.seek(0)
+        kept = lock.read().strip()
+        number = int(kept) if kept.isdigit() and first <= int(kept) <= last else first
+        for _ in range(last - first + 1):
+            if not (os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number)):
+                break
+            number = number + 1 if number < last else first
+        lock.seek(0)
+        lock.truncate()
+        lock.write(str(number + 1 if number < last else first))
+        lock.flush()
+        return number
 
     def _xdotool(self, *args, check=True):
         env = dict(self.env)

@@ -216,7 +216,7 @@ def launch(dosdir, folder, out, display, program):
         f.write("#!/bin/sh\nexec python3 '%s' standin \"$@\"\n" % os.path.abspath(__file__))
     os.chmod(wrapper, 0o755)
     env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", ORVO_STANDIN_OUT=out)
-    env.pop("SDL_VIDEODRIVER", None)
+    env["SDL_VIDEODRIVER"] = "x11"
     argv = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "orvo_dosbox.py"),
             "--build", os.path.dirname(os.path.abspath(dosdir)), "--dir", folder, "--voice", wrapper,
             "--orvo", "other 1", "--verbose", "--"] + program
