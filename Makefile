@@ -36,6 +36,12 @@ layers:
 dos: deps
 	@$(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD)
 
+# The DOS build without the shipped configurations (made by the host build's
+# tool), so that it can go beside the host build.
+.PHONY: dos-programs
+dos-programs: deps
+	@$(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD) programs
+
 # DOSBox in real mode waits more than it computes (37 runs take about a
 # minute of processor time in all): one run a core, at least 2, at most 16.
 # Two a core beside the sanitized build starved a run here, which then lost
@@ -51,19 +57,27 @@ sanitized: deps
 sanitized-suite: sanitized
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE dosbox
 
-# The host build and the two source checks go side by side. The sanitized
-# suite is built and run beside the DOS build, the host suite
-# and the DOSBox runs, at a lower priority so that DOSBox keeps its pace; its
-# output is kept in $(BUILD)/sanitized.log and shown when it fails. The
-# DOSBox runs come after the host suite has passed, each on a display and
-# port of its own, the longest first.
+# The host build, the DOS programs and the two source checks go side by
+# side. The sanitized suite is built and run beside the rest, at a lower
+# priority so that DOSBox keeps its pace; its output is kept in
+# $(BUILD)/sanitized.log and shown when it fails. The host suite runs beside
+# the DOSBox runs (each on a display and port of its own, the longest
+# first), its output kept in $(BUILD)/host-suite.log and shown when it fails.
 test: deps
-	@$(MAKE) --no-print-directory -j 3 host freestanding layers
+	@$(MAKE) --no-print-directory -j 4 host dos-programs freestanding layers
 	@mkdir -p $(BUILD); \
 	nice -n 10 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
 	status=0; \
-	$(MAKE) --no-print-directory dos && (cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox) && \
+	$(MAKE) --no-print-directory dos || status=1; \
+	if [ $$status = 0 ]; then \
+	  (cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox) >$(BUILD)/host-suite.log 2>&1 & host_suite=$$!; \
 	  (cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox) || status=1; \
+	  if wait $$host_suite; then \
+	    echo "host suite: $$(grep 'tests passed' $(BUILD)/host-suite.log)"; \
+	  else \
+	    cat $(BUILD)/host-suite.log; echo "host suite FAILED (log: $(BUILD)/host-suite.log)"; status=1; \
+	  fi; \
+	fi; \
 	if wait $$sanitized; then \
 	  echo "sanitized suite (ASan+UBSan): $$(grep 'tests passed' $(BUILD)/sanitized.log)"; \
 	else \

@@ -38,7 +38,7 @@ COMMON_OBJ := $(call obj_of,$(COMMON_SRC))
 DOS_OBJ := $(call obj_of,$(DOS_SRC))
 ORVO_ONLY_OBJ := $(call obj_of,$(ORVO_ONLY_SRC))
 
-.PHONY: all e2e size
+.PHONY: all e2e size programs
 .DELETE_ON_ERROR:
 
 # Synthesizer definitions ship beside the program, each with a configuration
@@ -48,7 +48,11 @@ CFG_TOOL := $(HOST)/orvo-cfg
 SYNTH_DEFS := $(wildcard synths/*.DEF)
 SHIPPED := $(patsubst synths/%,$(OUT)/%,$(SYNTH_DEFS)) $(patsubst synths/%.DEF,$(OUT)/%.CFG,$(SYNTH_DEFS))
 
-all: size e2e $(OUT)/ORVO.HLP $(SHIPPED)
+all: programs $(SHIPPED)
+
+# All but the configurations, which need the host build's orvo-cfg: this
+# part can be built beside the host build.
+programs: size e2e $(OUT)/ORVO.HLP
 
 # The report on every make, the check (which deletes ORVO.COM when it fails)
 # on every link.
