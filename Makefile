@@ -12,6 +12,9 @@ BUILD ?= build
 HOST := $(BUILD)/host
 ASAN := $(BUILD)/asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Each build runs with its own -j: MAKEFLAGS is cleared so that it neither
+# takes nor warns about the jobserver of a make running it beside others.
+SOLO := MAKEFLAGS=
 
 .PHONY: all host dos test run bench bench-voice deps freestanding layers clean sanitized sanitized-suite soak release fuzz
 
@@ -22,7 +25,7 @@ deps:
 
 host: deps
 	cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	cmake --build $(HOST) -j $(JOBS)
+	$(SOLO) cmake --build $(HOST) -j $(JOBS)
 
 # Every resident source must compile as freestanding 16-bit code.
 freestanding: deps
@@ -34,13 +37,13 @@ layers:
 	@python3 tools/check_layers.py
 
 dos: deps
-	@$(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD)
+	@$(SOLO) $(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD)
 
 # The DOS build without the shipped configurations (made by the host build's
 # tool), so that it can go beside the host build.
 .PHONY: dos-programs
 dos-programs: deps
-	@$(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD) programs
+	@$(SOLO) $(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD) programs
 
 # DOSBox in real mode waits more than it computes (37 runs take about a
 # minute of processor time in all): one run a core, at least 2, at most 16.
@@ -52,23 +55,24 @@ DOSBOX_JOBS ?= $(shell n=$(JOBS); [ $$n -lt 2 ] && n=2; [ $$n -gt 16 ] && n=16; 
 # too), every report fatal.
 sanitized: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN) -j $(JOBS)
+	$(SOLO) cmake --build $(ASAN) -j $(JOBS)
 
 sanitized-suite: sanitized
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE dosbox
 
-# The host build, the DOS programs and the two source checks go side by
-# side. The sanitized suite is built and run beside the rest, at a lower
-# priority so that DOSBox keeps its pace; its output is kept in
-# $(BUILD)/sanitized.log and shown when it fails. The host suite runs beside
-# the DOSBox runs (each on a display and port of its own, the longest
-# first), its output kept in $(BUILD)/host-suite.log and shown when it fails.
+# The sanitized suite is built and run from the start beside all the rest,
+# at a lower priority so that the host build and DOSBox keep their pace;
+# its output is kept in $(BUILD)/sanitized.log and shown when it fails. The
+# host build, the DOS programs and the two source checks go side by side.
+# The host suite runs beside the DOSBox runs (each on a display and port of
+# its own, the longest first), its output kept in $(BUILD)/host-suite.log
+# and shown when it fails.
 test: deps
-	@$(MAKE) --no-print-directory -j 4 host dos-programs freestanding layers
 	@mkdir -p $(BUILD); \
 	nice -n 10 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
 	status=0; \
-	$(MAKE) --no-print-directory dos || status=1; \
+	$(MAKE) --no-print-directory -j 4 host dos-programs freestanding layers && \
+	  $(MAKE) --no-print-directory dos || status=1; \
 	if [ $$status = 0 ]; then \
 	  (cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox) >$(BUILD)/host-suite.log 2>&1 & host_suite=$$!; \
 	  (cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox) || status=1; \
@@ -89,7 +93,7 @@ test: deps
 RELEASE := $(BUILD)/release
 release: deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(RELEASE) -j $(JOBS) --target orvo-soak
+	$(SOLO) cmake --build $(RELEASE) -j $(JOBS) --target orvo-soak
 
 SOAK_EVENTS ?= 1000000
 SOAK_SEED ?= 1
@@ -104,7 +108,7 @@ FUZZ_RUNS ?=
 FUZZ_JOBS ?= 1
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_FUZZ=ON >/dev/null
-	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\([a-z_0-9]*\).*/fuzz_\1/p' fuzz/CMakeLists.txt)
+	$(SOLO) cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\([a-z_0-9]*\).*/fuzz_\1/p' fuzz/CMakeLists.txt)
 	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(FUZZ_JOBS) sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The figures table in fuzz/README.md, read from the logs of the runs in
@@ -127,7 +131,7 @@ bench: dos
 # test); they also go into the README.
 bench-voice: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD)/bench -j $(JOBS) --target voice_bench
+	$(SOLO) cmake --build $(BUILD)/bench -j $(JOBS) --target voice_bench
 	$(BUILD)/bench/voice/voice_bench --benchmark_color=false > $(BUILD)/bench/voice.txt
 	sed -n '/^orvo-voice figures/,$$s/^/    /p' $(BUILD)/bench/voice.txt > $(BUILD)/bench/voice-figures.txt
 	python3 tools/readme_block.py voice README.md < $(BUILD)/bench/voice-figures.txt

@@ -125,7 +125,7 @@ $(OUT)/%.CFG: synths/%.DEF $(CFG_TOOL)
 .PHONY: cfg_tool_always
 $(CFG_TOOL): cfg_tool_always
 	@test -f $(HOST)/CMakeCache.txt || cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(HOST) --target orvo-cfg >/dev/null
+	@MAKEFLAGS= cmake --build $(HOST) --target orvo-cfg >/dev/null
 
 $(OUT)/%.COM: $(OUT)/%.elf
 	@$(OBJCOPY) -O binary $< $@
