@@ -24,7 +24,7 @@ deps:
 	@sh tools/install_deps.sh
 
 host: deps
-	cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@sh tools/configure.sh $(HOST) -DCMAKE_BUILD_TYPE=Debug
 	$(SOLO) cmake --build $(HOST) -j $(JOBS)
 
 # Every resident source must compile as freestanding 16-bit code.
@@ -54,7 +54,7 @@ DOSBOX_JOBS ?= $(shell n=$(JOBS); [ $$n -lt 2 ] && n=2; [ $$n -gt 16 ] && n=16; 
 # The host suite again under ASan and UBSan (guard zones on resident data
 # too), every report fatal.
 sanitized: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON >/dev/null
+	@sh tools/configure.sh $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DORVO_SANITIZE=ON
 	$(SOLO) cmake --build $(ASAN) -j $(JOBS)
 
 sanitized-suite: sanitized
@@ -92,7 +92,7 @@ test: deps
 # An optimised host build for the long runs.
 RELEASE := $(BUILD)/release
 release: deps
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@sh tools/configure.sh $(RELEASE) -DCMAKE_BUILD_TYPE=Release
 	$(SOLO) cmake --build $(RELEASE) -j $(JOBS) --target orvo-soak
 
 SOAK_EVENTS ?= 1000000
@@ -107,7 +107,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?=
 FUZZ_JOBS ?= 1
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_FUZZ=ON >/dev/null
+	CC=clang CXX=clang++ sh tools/configure.sh $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_FUZZ=ON
 	$(SOLO) cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\([a-z_0-9]*\).*/fuzz_\1/p' fuzz/CMakeLists.txt)
 	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(FUZZ_JOBS) sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
@@ -130,7 +130,7 @@ bench: dos
 # Speed figures of orvo-voice, from an optimised build (not part of make
 # test); they also go into the README.
 bench-voice: deps
-	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@sh tools/configure.sh $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release
 	$(SOLO) cmake --build $(BUILD)/bench -j $(JOBS) --target voice_bench
 	$(BUILD)/bench/voice/voice_bench --benchmark_color=false > $(BUILD)/bench/voice.txt
 	sed -n '/^orvo-voice figures/,$$s/^/    /p' $(BUILD)/bench/voice.txt > $(BUILD)/bench/voice-figures.txt

@@ -7,6 +7,7 @@ pkg_missing() { ! dpkg -s "$1" >/dev/null 2>&1; }
 have g++ || need="$need g++"
 have cmake || need="$need cmake"
 have make || need="$need make"
+have ninja || need="$need ninja-build"
 have objdump || need="$need binutils"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
 have python3 || need="$need python3"

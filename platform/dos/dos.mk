@@ -124,7 +124,7 @@ $(OUT)/%.CFG: synths/%.DEF $(CFG_TOOL)
 # The tool is the host build's: brought up to date on every make.
 .PHONY: cfg_tool_always
 $(CFG_TOOL): cfg_tool_always
-	@test -f $(HOST)/CMakeCache.txt || cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@test -f $(HOST)/CMakeCache.txt || sh tools/configure.sh $(HOST) -DCMAKE_BUILD_TYPE=Debug
 	@MAKEFLAGS= cmake --build $(HOST) --target orvo-cfg >/dev/null
 
 $(OUT)/%.COM: $(OUT)/%.elf
