@@ -5,6 +5,7 @@
 #   make run    builds both and runs ORVO in DOSBox, speaking through orvo-voice
 #   make bench  instructions the resident program costs on DOS (into README)
 #   make bench-voice  speed figures of orvo-voice, the software synthesizer
+#   make test-time    make test timed on a fresh clone of HEAD (into README)
 #   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
 #   make layers the folder-order check (make test runs it)
 #   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan)
@@ -135,6 +136,15 @@ bench-voice: deps
 	$(BUILD)/bench/voice/voice_bench --benchmark_color=false > $(BUILD)/bench/voice.txt
 	sed -n '/^orvo-voice figures/,$$s/^/    /p' $(BUILD)/bench/voice.txt > $(BUILD)/bench/voice-figures.txt
 	python3 tools/readme_block.py voice README.md < $(BUILD)/bench/voice-figures.txt
+
+# make test timed on a fresh clone of the committed HEAD, as CI runs it
+# (TEST_TIME_RUNS runs, default 1); the figures go into the README.
+TEST_TIME_RUNS ?= 1
+.PHONY: test-time
+test-time:
+	@mkdir -p $(BUILD)
+	python3 tools/time_clean_test.py . $(TEST_TIME_RUNS) > $(BUILD)/test-time.txt
+	python3 tools/readme_block.py test-time README.md < $(BUILD)/test-time.txt
 
 clean:
 	rm -rf $(BUILD)
