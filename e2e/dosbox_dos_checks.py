@@ -68,10 +68,15 @@ class OrvoSession:
     """ORVO other 1 resident in DOSBox under Xvfb, with the DOS programs of
     DOSDIR beside it; keys and commands typed as a user would."""
 
-    def __init__(self, dosdir, log, extra=(), start="ORVO other 1"):
+    def __init__(self, dosdir, log, extra=(), start="ORVO other 1", batches=None):
         names = ["ORVO.COM", "ORVO.HLP", "PCHECK.COM", "GUARD.COM"] + list(extra)
         files = [os.path.join(dosdir, n) for n in names if os.path.exists(os.path.join(dosdir, n))]
         self.dir = dosbox_run.work_dir(files)
+        # Long commands as batch files, written before DOSBox reads the
+        # folder: a short name is typed instead of the whole line.
+        for name, line in (batches or {}).items():
+            with open(os.path.join(self.dir, name), "w") as f:
+                f.write("@" + line + "\r\n")
         self.s = None
         try:
             self.s = dosbox_run.Session(self.dir, [], keys=True, log=log)
@@ -245,8 +250,9 @@ def check_tones(dosdir):
 
 
 STACKS = ["timer", "keyboard", "disk", "video", "keyboard_service", "idle", "critical_error", "command"]
-# Entries that call the handler they replaced on their own stack.
-CHAINING = {"timer", "keyboard", "disk", "video", "keyboard_service", "idle"}
+# Entries that call the handler they replaced on their own stack, and the
+# stacks that run with interrupts on, where other programs' handlers run.
+CHAINING = {"timer", "keyboard", "disk", "video", "keyboard_service", "idle", "background", "review"}
 CHAINED_ROOM = 256
 
 
@@ -278,8 +284,15 @@ def stack_steps(dosdir):
 
 def stacks_run(dosdir, log, steps):
     """Returns [(name, used, size)] after the steps."""
-    o = OrvoSession(dosdir, log)
+    bottoms, tops = dosbox_run.stack_tables(dosdir)
+    others = dosbox_run.other_stacks(dosdir)
+    bounds = " ".join("%s %s" % (bottom, top) for _, bottom, top in others)
+    o = OrvoSession(dosdir, log, batches={"FILL.BAT": "PCHECK fill 9 " + bounds,
+                                          "DEPTHS.BAT": "PCHECK stacks 9 %s %s %s" % (bottoms, tops, bounds)})
     try:
+        # The entry stacks are filled when ORVO starts, the other two now.
+        o.command("FILL")
+        time.sleep(1.0)
         for kind, value in steps:
             if kind == "keys":
                 o.keys(*value)
@@ -288,8 +301,7 @@ def stacks_run(dosdir, log, steps):
             else:
                 o.command(value)
             time.sleep(1.5)
-        bottoms, tops = dosbox_run.stack_tables(dosdir)
-        o.command("PCHECK stacks 9 %s %s" % (bottoms, tops))
+        o.command("DEPTHS")
         text = wait_for_file(o.path("STACKS.TXT"), 10)
     finally:
         o.close()
@@ -297,7 +309,7 @@ def stacks_run(dosdir, log, steps):
         raise RuntimeError("no STACKS.TXT")
     figures = text.split()[1:]
     out = []
-    for name, f in zip(STACKS, figures):
+    for name, f in zip(STACKS + [name for name, _, _ in others], figures):
         used, size = (int(x) for x in f.split("/"))
         out.append((name, used, size))
     return out

@@ -475,6 +475,17 @@ def stack_tables(dosdir):
     return syms["orvo_entry_stack_bottom"][-4:], syms["orvo_entry_stack_top"][-4:]
 
 
+def other_stacks(dosdir):
+    """The stacks beside the entries', as (name, bottom, top) in PCHECK's
+    terms: the background work's, and review mode's, from the end of the
+    data to the top the start sets ("@" the word that holds it)."""
+    out = subprocess.run(["nm", "-S", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True).stdout
+    syms = {f[-1]: f[:-2] for f in (l.split() for l in out.splitlines()) if len(f) in (3, 4)}
+    at, size = (int(x, 16) for x in syms["_ZL11timer_stack"])
+    return [("background", "%04X" % at, "%04X" % (at + size)),
+            ("review", syms["_end"][0][-4:], "@" + syms["review_stack_offset"][0][-4:])]
+
+
 def play_scenario(dosdir, sc, log, stacks=False):
     """Types the ORVO command line at the prompt, waits for installation,
     plays the keys, and returns COM1's bytes from the first key on (and,

@@ -486,10 +486,35 @@ void report_stacks() {
     end_line();
 }
 
-// "PCHECK stacks V BOTTOMS TOPS": the deepest use of each private stack of
-// the resident program that vector V (hex) leads to, from its tables of stack
-// bottoms and tops (hex offsets, from its link map), into STACKS.TXT.
-int report_resident_stacks(char** argv) {
+// A stack's bound on the command line: a hex offset, or "@OFFSET" for the
+// word kept at that offset (a top the program sets when it starts).
+uint16_t bound_argument(uint16_t segment, const char* p) {
+    return p[0] == '@' ? peek16(segment, hex_argument(p + 1)) : hex_argument(p);
+}
+
+uint16_t stack_use(uint16_t segment, uint16_t bottom, uint16_t top) {
+    uint16_t p = bottom;
+    while (p < top && peek8(segment, p) == DOS_STACK_FILL) p++;
+    return (uint16_t)(top - p);
+}
+
+// "PCHECK fill V BOTTOM TOP...": fills those stacks of the resident program
+// that vector V (hex) leads to, so that their deepest use from then on can
+// be read. Nothing is left on them while a program runs in the foreground.
+int fill_resident_stacks(int argc, char** argv) {
+    uint16_t segment = dos_get_vector((uint8_t)hex_argument(argv[2])).segment;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        uint16_t bottom = bound_argument(segment, argv[i]), top = bound_argument(segment, argv[i + 1]);
+        for (uint16_t p = bottom; p < top; p++) poke8(segment, p, DOS_STACK_FILL);
+    }
+    return 0;
+}
+
+// "PCHECK stacks V BOTTOMS TOPS [BOTTOM TOP...]": the deepest use of each
+// private stack of the resident program that vector V (hex) leads to, from
+// its tables of stack bottoms and tops (hex offsets, from its link map),
+// then of each further stack given by its bounds, into STACKS.TXT.
+int report_resident_stacks(int argc, char** argv) {
     uint16_t vector = hex_argument(argv[2]);
     uint16_t segment = dos_get_vector((uint8_t)vector).segment;
     uint16_t bottoms = hex_argument(argv[3]), tops = hex_argument(argv[4]);
@@ -499,10 +524,15 @@ int report_resident_stacks(char** argv) {
     for (int e = 0; e < entry_count; e++) {
         uint16_t bottom = peek16(segment, (uint16_t)(bottoms + 2 * e));
         uint16_t top = peek16(segment, (uint16_t)(tops + 2 * e));
-        uint16_t p = bottom;
-        while (p < top && peek8(segment, p) == DOS_STACK_FILL) p++;
         put(" ");
-        put_dec((uint16_t)(top - p));
+        put_dec(stack_use(segment, bottom, top));
+        put("/");
+        put_dec((uint16_t)(top - bottom));
+    }
+    for (int i = 5; i + 1 < argc; i += 2) {
+        uint16_t bottom = bound_argument(segment, argv[i]), top = bound_argument(segment, argv[i + 1]);
+        put(" ");
+        put_dec(stack_use(segment, bottom, top));
         put("/");
         put_dec((uint16_t)(top - bottom));
     }
@@ -561,7 +591,8 @@ int report_flags(uint32_t ticks) {
 // "PCHECK wait N" only waits N ticks: DOSBox tests run it after a resident
 // program so that DOS keeps running while the serial bytes go out.
 int program_main(int argc, char** argv) {
-    if (argc == 5 && is_word(argv[1], "stacks")) return report_resident_stacks(argv);
+    if (argc >= 5 && argc % 2 == 1 && is_word(argv[1], "stacks")) return report_resident_stacks(argc, argv);
+    if (argc >= 5 && argc % 2 == 1 && is_word(argv[1], "fill")) return fill_resident_stacks(argc, argv);
     // Calls that reach the resident program's entries that DOSBox itself
     // never makes, so that its stack check sees every entry used:
     // "PCHECK disk": BIOS disk services (reset, parameters, a read that
