@@ -1144,8 +1144,34 @@ uint32_t peek32(uint16_t segment, uint16_t offset) {
     return (uint32_t)m.read16(segment, offset) | (uint32_t)m.read16(segment, (uint16_t)(offset + 2)) << 16;
 }
 
-void poke8(uint16_t segment, uint16_t offset, uint8_t value) { pc().write8(segment, offset, value); }
-void poke16(uint16_t segment, uint16_t offset, uint16_t value) { pc().write16(segment, offset, value); }
+namespace {
+
+// A write through the seam, shown to the watch first; one to a host buffer
+// lent to a call is not to simulated memory.
+void watch(Machine::Impl& m, uint16_t segment, uint16_t offset, uint8_t value) {
+    if (segment >= sim::mapping_segment_base && (segment - sim::mapping_segment_base) % sim::mapping_segment_step == 0) {
+        int slot = (segment - sim::mapping_segment_base) / sim::mapping_segment_step;
+        if (slot < sim::mapping_slots && m.mapped[slot]) return;
+    }
+    sim::current_machine->watch_writes(segment, offset, value);
+}
+
+}  // namespace
+
+void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+    Machine::Impl& m = pc();
+    if (sim::current_machine->watch_writes) watch(m, segment, offset, value);
+    m.write8(segment, offset, value);
+}
+
+void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+    Machine::Impl& m = pc();
+    if (sim::current_machine->watch_writes) {
+        watch(m, segment, offset, (uint8_t)value);
+        watch(m, segment, (uint16_t)(offset + 1), (uint8_t)(value >> 8));
+    }
+    m.write16(segment, offset, value);
+}
 
 uint8_t port_in(uint16_t port) {
     Machine::Impl& m = pc();
