@@ -149,11 +149,12 @@ std::string describe(const Event& e) {
 }
 
 // What Orvo may write in the simulated PC, as its resident code writes on
-// purpose: its own block, and DOS's word for the current process, which
-// review mode sets to Orvo's PSP while it runs and puts back. It hooks its
-// vectors and switches the critical-error vector, the DTA and the break
-// check through DOS, reads the BIOS data and the screen, and writes the
-// screen through the BIOS: none of those are its writes.
+// purpose: its own block (the PSP aside, which only DOS writes), and DOS's
+// word for the current process, which review mode sets to Orvo's PSP while
+// it runs and puts back. It hooks its vectors and switches the
+// critical-error vector, the DTA and the break check through DOS, reads the
+// BIOS data and the screen, and writes the screen through the BIOS: none of
+// those are its writes.
 struct Allowed {
     uint32_t from, to;  // linear, the end excluded
     const char* why;
@@ -161,10 +162,11 @@ struct Allowed {
 
 std::vector<Allowed> allowed_writes(sim::Machine& m) {
     const uint32_t block = (uint32_t)m.orvo_psp() << 4;
+    const uint32_t data_end = block + program_data_end();
     return {
-        {block + 0x100, block + (uint32_t)m.resident_paragraphs() * 16,
-         "its own block past the PSP: program, data and the stacks kept resident"},
-        {0x0A30, 0x0A32, "DOS's current process (0070:0330), found at installation and switched by review mode"},
+        {block + 0x100, data_end, "Orvo's program and data"},
+        {data_end, block + (uint32_t)m.resident_paragraphs() * 16, "Orvo's stacks, kept resident above its data"},
+        {0x0A30, 0x0A32, "DOS's current-process word 0070:0330, Orvo's own PSP while review mode runs"},
     };
 }
 
@@ -251,7 +253,7 @@ public:
     std::string writes_seen() const {
         std::string s;
         for (size_t k = 0; k < allowed_.size(); k++)
-            s += "\n  " + std::to_string(allowed_seen_[k]) + " bytes written to " + allowed_[k].why;
+            s += "\n  " + std::to_string(allowed_seen_[k]) + " bytes to " + allowed_[k].why;
         return s;
     }
 
@@ -576,7 +578,7 @@ int main(int argc, char** argv) {
            "whole, %zu failed by a DOS fault with the old file kept), peak memory %ld KiB\n",
            (unsigned)o.seed, fault.empty() ? events.size() : failed_at + 1, o.burst, seconds, run.keys_checked(),
            run.file_events(), run.saves_whole(), run.saves_refused(), usage_now.ru_maxrss);
-    printf("soak: Orvo's writes to the simulated PC's memory, watched:%s\n", run.writes_seen().c_str());
+    printf("soak: Orvo's writes to the simulated PC's memory, all watched:%s\n", run.writes_seen().c_str());
     if (fault.empty()) {
         printf("soak: PASS\n");
         return 0;
