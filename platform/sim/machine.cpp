@@ -1146,30 +1146,30 @@ uint32_t peek32(uint16_t segment, uint16_t offset) {
 
 namespace {
 
-// A write through the seam, shown to the watch first; one to a host buffer
-// lent to a call is not to simulated memory.
-void watch(Machine::Impl& m, uint16_t segment, uint16_t offset, uint8_t value) {
+// Writes through the seam, shown to the watch first, out of the way of the
+// writes themselves; one to a host buffer lent to a call is not to
+// simulated memory.
+__attribute__((noinline, cold)) void watch(Machine::Impl& m, uint16_t segment, uint16_t offset, uint16_t value,
+                                           int bytes) {
     if (segment >= sim::mapping_segment_base && (segment - sim::mapping_segment_base) % sim::mapping_segment_step == 0) {
         int slot = (segment - sim::mapping_segment_base) / sim::mapping_segment_step;
         if (slot < sim::mapping_slots && m.mapped[slot]) return;
     }
-    sim::current_machine->watch_writes(segment, offset, value);
+    for (int i = 0; i < bytes; i++)
+        sim::current_machine->watch_writes(segment, (uint16_t)(offset + i), (uint8_t)(value >> (8 * i)));
 }
 
 }  // namespace
 
 void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
     Machine::Impl& m = pc();
-    if (sim::current_machine->watch_writes) watch(m, segment, offset, value);
+    if (__builtin_expect((bool)sim::current_machine->watch_writes, 0)) watch(m, segment, offset, value, 1);
     m.write8(segment, offset, value);
 }
 
 void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
     Machine::Impl& m = pc();
-    if (sim::current_machine->watch_writes) {
-        watch(m, segment, offset, (uint8_t)value);
-        watch(m, segment, (uint16_t)(offset + 1), (uint8_t)(value >> 8));
-    }
+    if (__builtin_expect((bool)sim::current_machine->watch_writes, 0)) watch(m, segment, offset, value, 2);
     m.write16(segment, offset, value);
 }
 
