@@ -5,6 +5,9 @@
 //   - once the machine is idle no busy flag or lock is left set;
 //   - Orvo wrote nothing into the application's memory nor the free memory
 //     above it, and changed no vector after installation;
+//   - every byte Orvo's code writes to the simulated PC's memory, from its
+//     start on, lies in what it may write (allowed_writes): a write
+//     elsewhere fails the event it came in, even one put back at once;
 //   - Escape, then Shift+Enter, enters review mode with its one tone;
 // and after every file event (a configuration or a definition saved or
 // loaded through the disk menu's keys, some saves with a DOS write made to
@@ -145,11 +148,37 @@ std::string describe(const Event& e) {
     return "?";
 }
 
+// What Orvo may write in the simulated PC, as its resident code writes on
+// purpose: its own block (the PSP aside, which only DOS writes), and DOS's
+// word for the current process, which review mode sets to Orvo's PSP while
+// it runs and puts back. It hooks its vectors and switches the
+// critical-error vector, the DTA and the break check through DOS, reads the
+// BIOS data and the screen, and writes the screen through the BIOS: none of
+// those are its writes.
+struct Allowed {
+    uint32_t from, to;  // linear, the end excluded
+    const char* why;
+};
+
+std::vector<Allowed> allowed_writes(sim::Machine& m) {
+    const uint32_t block = (uint32_t)m.orvo_psp() << 4;
+    const uint32_t data_end = block + program_data_end();
+    return {
+        {block + 0x100, data_end, "Orvo's program and data"},
+        {data_end, block + (uint32_t)m.resident_paragraphs() * 16, "Orvo's stacks, kept resident above its data"},
+        {0x0A30, 0x0A32, "DOS's current-process word 0070:0330, Orvo's own PSP while review mode runs"},
+    };
+}
+
 struct Options {
     uint32_t seed = 1;
     size_t events = 1000000;
     size_t burst = 64;
     std::string fail_on;  // a key that counts as a fault: shows the cutting down works
+    // A key after which a byte of the application's program is written
+    // through the seam, as Orvo's code writes, and put back at once: shows
+    // the write watch sees what comparing memory cannot.
+    std::string stray_write;
     bool cut_saves = false;  // each saved file cut short, as a save in place leaves it: shows the file check works
 };
 
@@ -174,19 +203,40 @@ public:
 
     std::string play(const std::vector<Event>& events, size_t* failed_at = nullptr) {
         if (sandbox_.empty()) return "no directory for the files";
+        // Writes made while it starts are judged once its block is known.
+        m_.watch_writes = [this](uint16_t segment, uint16_t offset, uint8_t value) {
+            Write w{segment, offset, value};
+            if (allowed_.empty())
+                start_writes_.push_back(w);
+            else
+                judge(w);
+        };
+        running_ = "ORVO's start";
         if (m_.start_orvo("other 1") != sim::ProgramState::resident) return "ORVO did not stay resident";
+        allowed_ = allowed_writes(m_);
+        allowed_seen_.assign(allowed_.size(), 0);
+        for (const Write& w : start_writes_) judge(w);
+        if (!stray_.empty()) return stray_;
+        running_ = "the application's start";
         m_.start_application(sim::apps::key_reader(&app_keys_));
         if (std::string f = settle("the application's start"); !f.empty()) return f;
+        if (!stray_.empty()) return stray_;
         take_snapshot();
         for (size_t i = 0; i < events.size(); i++) {
+            running_ = nullptr;
+            running_event_ = &events[i];
+            running_index_ = i;
             std::string fault = apply(events[i]);
+            if (!stray_.empty()) fault = stray_;
             if (!fault.empty()) {
                 if (failed_at) *failed_at = i;
                 return fault;
             }
             bool burst_end = (i + 1) % options_.burst == 0 || i + 1 == events.size();
             if (!burst_end) continue;
+            running_ = "the check after event";
             fault = check_burst();
+            if (!stray_.empty()) fault = stray_;
             if (!fault.empty()) {
                 if (failed_at) *failed_at = i;
                 return fault;
@@ -199,6 +249,13 @@ public:
     size_t file_events() const { return file_events_; }
     size_t saves_whole() const { return saves_whole_; }
     size_t saves_refused() const { return saves_refused_; }
+    // The bytes Orvo wrote where it may, by reason.
+    std::string writes_seen() const {
+        std::string s;
+        for (size_t k = 0; k < allowed_.size(); k++)
+            s += "\n  " + std::to_string(allowed_seen_[k]) + " bytes to " + allowed_[k].why;
+        return s;
+    }
 
 private:
     const Options& options_;
@@ -211,6 +268,43 @@ private:
     bool fail_on_pressed_ = false;
     std::string sandbox_;
     size_t file_events_ = 0, saves_whole_ = 0, saves_refused_ = 0;
+    struct Write {
+        uint16_t segment, offset;
+        uint8_t value;
+    };
+    std::vector<Allowed> allowed_;
+    std::vector<size_t> allowed_seen_;  // bytes written, by entry
+    std::vector<Write> start_writes_;  // before allowed_ is known
+    // What was running, for the report: a phase, or else this event (or the
+    // check after it).
+    const char* running_ = nullptr;
+    const Event* running_event_ = nullptr;
+    size_t running_index_ = 0;
+    std::string stray_;  // the first write outside allowed_
+
+    void judge(const Write& w) {
+        const uint32_t linear = (((uint32_t)w.segment << 4) + w.offset) & 0xFFFFF;
+        for (size_t k = 0; k < allowed_.size(); k++)
+            if (linear >= allowed_[k].from && linear < allowed_[k].to) {
+                allowed_seen_[k]++;
+                return;
+            }
+        if (!stray_.empty()) return;
+        std::string during = running_ ? running_ : "event";
+        if (running_event_) during += " " + std::to_string(running_index_ + 1) + " (" + describe(*running_event_) + ")";
+        char buf[160];
+        snprintf(buf, sizeof buf, "Orvo wrote %02X at %04X:%04X (%05X), outside what it may write, during ", w.value,
+                 w.segment, w.offset, (unsigned)linear);
+        stray_ = buf + during;
+    }
+
+    // The planted fault of --stray-write: through the seam, and undone.
+    void stray_write() {
+        const uint16_t program = (uint16_t)(app_start_ >> 4);
+        const uint8_t was = peek8(program, 0x100);
+        poke8(program, 0x100, (uint8_t)~was);
+        poke8(program, 0x100, was);
+    }
 
     std::string apply(const Event& e) {
         switch (e.kind) {
@@ -219,6 +313,10 @@ private:
                 if (e.name == options_.fail_on) fail_on_pressed_ = true;
                 m_.key(e.name);
                 m_.ticks(1);
+                if (e.name == options_.stray_write) {
+                    m_.run();
+                    stray_write();
+                }
                 break;
             case Event::ticks: m_.ticks((uint32_t)e.count); break;
             case Event::screen: m_.put_text(e.column, e.row, e.name, e.attribute); break;
@@ -433,7 +531,7 @@ std::vector<Event> shortest_failing(const Options& o, std::vector<Event> events)
 
 [[noreturn]] void usage() {
     fprintf(stderr,
-            "usage: orvo-soak [--seed N] [--events N] [--burst N] [--fail-on KEY] [--cut-saves]\n"
+            "usage: orvo-soak [--seed N] [--events N] [--burst N] [--fail-on KEY] [--stray-write KEY] [--cut-saves]\n"
             "Random events against ORVO in the simulated PC, invariants checked after\n"
             "every burst; a failure prints the shortest event list that shows it.\n");
     exit(2);
@@ -448,6 +546,10 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc && a != "--cut-saves") usage();
         if (a == "--fail-on") {
             o.fail_on = argv[++i];
+            continue;
+        }
+        if (a == "--stray-write") {
+            o.stray_write = argv[++i];
             continue;
         }
         if (a == "--cut-saves") {
@@ -476,11 +578,13 @@ int main(int argc, char** argv) {
            "whole, %zu failed by a DOS fault with the old file kept), peak memory %ld KiB\n",
            (unsigned)o.seed, fault.empty() ? events.size() : failed_at + 1, o.burst, seconds, run.keys_checked(),
            run.file_events(), run.saves_whole(), run.saves_refused(), usage_now.ru_maxrss);
+    printf("soak: Orvo's writes to the simulated PC's memory, all watched:%s\n", run.writes_seen().c_str());
     if (fault.empty()) {
         printf("soak: PASS\n");
         return 0;
     }
-    printf("soak: FAIL at event %zu: %s\n", failed_at + 1, fault.c_str());
+    printf("soak: FAIL at event %zu (%s): %s\n", failed_at + 1,
+           failed_at < events.size() ? describe(events[failed_at]).c_str() : "none", fault.c_str());
     // The failing burst and what led to it, cut down.
     std::vector<Event> prefix(events.begin(), events.begin() + (long)failed_at + 1);
     std::vector<Event> shortest = shortest_failing(o, prefix);

@@ -1144,8 +1144,34 @@ uint32_t peek32(uint16_t segment, uint16_t offset) {
     return (uint32_t)m.read16(segment, offset) | (uint32_t)m.read16(segment, (uint16_t)(offset + 2)) << 16;
 }
 
-void poke8(uint16_t segment, uint16_t offset, uint8_t value) { pc().write8(segment, offset, value); }
-void poke16(uint16_t segment, uint16_t offset, uint16_t value) { pc().write16(segment, offset, value); }
+namespace {
+
+// Writes through the seam, shown to the watch first, out of the way of the
+// writes themselves; one to a host buffer lent to a call is not to
+// simulated memory.
+__attribute__((noinline, cold)) void watch(Machine::Impl& m, uint16_t segment, uint16_t offset, uint16_t value,
+                                           int bytes) {
+    if (segment >= sim::mapping_segment_base && (segment - sim::mapping_segment_base) % sim::mapping_segment_step == 0) {
+        int slot = (segment - sim::mapping_segment_base) / sim::mapping_segment_step;
+        if (slot < sim::mapping_slots && m.mapped[slot]) return;
+    }
+    for (int i = 0; i < bytes; i++)
+        sim::current_machine->watch_writes(segment, (uint16_t)(offset + i), (uint8_t)(value >> (8 * i)));
+}
+
+}  // namespace
+
+void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+    Machine::Impl& m = pc();
+    if (__builtin_expect((bool)sim::current_machine->watch_writes, 0)) watch(m, segment, offset, value, 1);
+    m.write8(segment, offset, value);
+}
+
+void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+    Machine::Impl& m = pc();
+    if (__builtin_expect((bool)sim::current_machine->watch_writes, 0)) watch(m, segment, offset, value, 2);
+    m.write16(segment, offset, value);
+}
 
 uint8_t port_in(uint16_t port) {
     Machine::Impl& m = pc();

@@ -151,6 +151,15 @@ public:
     // Raw memory access for tests (linear addresses below 1 MiB).
     uint8_t& byte_at(uint32_t linear);
 
+    // Sees every byte Orvo's code writes to simulated memory, before it is
+    // written: the writes through the platform seam (poke8, poke16; any far
+    // write added to the seam shows its bytes too), the one path its code
+    // has. The BIOS and DOS here write by paths of their own, inside a call
+    // Orvo made too, and are not seen; nor is a plain C++ store to Orvo's own
+    // variables, nor a write to a buffer of its lent to a call (far_address).
+    // None by default.
+    std::function<void(uint16_t segment, uint16_t offset, uint8_t value)> watch_writes;
+
     // The whole machine as it stands, to come back to: for running many short
     // sessions (fuzzing) from one booted state. Taken only between runs, with
     // no program waiting and no file open.
