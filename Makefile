@@ -66,8 +66,8 @@ sanitized-suite: sanitized
 # its output is kept in $(BUILD)/sanitized.log and shown when it fails. The
 # host build, the DOS programs and the two source checks go side by side.
 # The host suite runs beside the DOSBox runs (each on a display and port of
-# its own, the longest first), its output kept in $(BUILD)/host-suite.log
-# and shown when it fails.
+# its own, the longest first), a little lower so that DOSBox keeps its pace,
+# its output kept in $(BUILD)/host-suite.log and shown when it fails.
 test: deps
 	@mkdir -p $(BUILD); \
 	nice -n 10 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
@@ -75,7 +75,7 @@ test: deps
 	$(MAKE) --no-print-directory -j 4 host dos-programs freestanding layers && \
 	  $(MAKE) --no-print-directory dos || status=1; \
 	if [ $$status = 0 ]; then \
-	  (cd $(HOST) && ctest --output-on-failure -j $(JOBS) -LE dosbox) >$(BUILD)/host-suite.log 2>&1 & host_suite=$$!; \
+	  (cd $(HOST) && nice -n 5 ctest --output-on-failure -j $(JOBS) -LE dosbox) >$(BUILD)/host-suite.log 2>&1 & host_suite=$$!; \
 	  (cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox) || status=1; \
 	  if wait $$host_suite; then \
 	    echo "host suite: $$(grep 'tests passed' $(BUILD)/host-suite.log)"; \
