@@ -147,6 +147,23 @@ class Listener:
 
 # --- processes -------------------------------------------------------------------
 
+# DOSBox keeps 32 scan codes for the machine it runs and drops the rest: a
+# DOSBox held up for a moment on a loaded host (its window's key events wait
+# meanwhile) lost the letters of a long typed line beyond the 16th. Text is
+# typed a few letters at a time with a short pause between, so that two
+# pieces (capitals with their shifts) fit in what it keeps.
+TYPED_PIECE = 6
+TYPED_PAUSE = 0.3
+
+
+def typed_pieces(text):
+    pieces = [text[i:i + TYPED_PIECE] for i in range(0, len(text), TYPED_PIECE)]
+    for n, piece in enumerate(pieces):
+        if n:
+            time.sleep(TYPED_PAUSE)
+        yield piece
+
+
 class Session:
     """DOSBox (and Xvfb when keys are typed) with everything it started
     ended by close()."""
@@ -286,7 +303,8 @@ class Session:
     def type(self, text, delay_ms=100):
         if text:
             self._xdotool("windowfocus", self.window, check=False)
-            self._xdotool("type", "--delay", str(delay_ms), text)
+            for piece in typed_pieces(text):
+                self._xdotool("type", "--delay", str(delay_ms), piece)
 
     def wait_exit(self, limit):
         try:

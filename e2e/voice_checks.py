@@ -175,7 +175,8 @@ class Display:
 
     def type(self, window, text):
         self.xdotool("windowfocus", window)
-        self.xdotool("type", "--delay", "100", text)
+        for piece in dosbox_run.typed_pieces(text):
+            self.xdotool("type", "--delay", "100", piece)
 
     def close(self):
         for p in self.procs:
