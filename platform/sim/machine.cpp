@@ -14,7 +14,7 @@
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine_internal.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(SIM_ASAN_RUNTIME)
 #define ORVO_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -24,8 +24,9 @@
 #ifdef ORVO_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+#define SIM_UNPOISON(address, size) __asan_unpoison_memory_region((address), (size))
 #else
-#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define SIM_UNPOISON(address, size) ((void)(address), (void)(size))
 #endif
 
 extern "C" {
@@ -127,10 +128,21 @@ Machine::Impl::~Impl() {
         if (f.second.file) fclose(f.second.file);
 }
 
-SIM_UNCHECKED uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset) {
+SIM_UNCHECKED uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset, bool for_write) {
     if (segment >= mapping_segment_base && (segment - mapping_segment_base) % mapping_segment_step == 0) {
         int slot = (segment - mapping_segment_base) / mapping_segment_step;
-        if (slot < mapping_slots && mapped[slot]) return (uint8_t*)mapped[slot] + offset;
+        if (slot < mapping_slots && mapped[slot]) {
+            uint8_t* p = (uint8_t*)mapped[slot] + offset;
+#ifdef SIM_ASAN_RUNTIME
+            if (for_write)
+                __asan_store1((uintptr_t)p);
+            else
+                __asan_load1((uintptr_t)p);
+#else
+            (void)for_write;  // checked where the caller reads or writes it
+#endif
+            return p;
+        }
     }
     return at_linear((((uint32_t)segment << 4) + offset) & 0xFFFFF);
 }
@@ -228,23 +240,26 @@ void Machine::Impl::set_vector(uint8_t number, FarPtr target) {
     memory[at + 3] = (uint8_t)(target.segment >> 8);
 }
 
-SIM_UNCHECKED const Handler* Machine::Impl::find_handler(uint32_t at) {
+SIM_UNCHECKED const Machine::Impl::HandlerCache* Machine::Impl::find_handler(uint32_t at) {
     HandlerCache& c = handler_cache[(at ^ at >> 16) % handler_cache_size];
-    if (c.handler && c.at == at) return c.handler;
+    if ((c.service || c.host) && c.at == at) return &c;
     auto it = handlers.find(at);
     if (it == handlers.end()) return nullptr;
     c.at = at;
-    c.handler = it->second.get();
-    return c.handler;
+    c.service = it->second.service;
+    c.host = it->second.host.get();
+    return &c;
 }
 
 // Unchecked (SIM_UNCHECKED): checking its register copies alone took a tenth
-// of a fuzz run; the handlers it calls are checked.
-SIM_UNCHECKED void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) {
+// of a fuzz run; the handlers it calls are checked. The caller's frame is the
+// handler's, only its flags kept aside: a copy in and out was a fifth of the
+// time of a call.
+SIM_UNCHECKED void Machine::Impl::dispatch(FarPtr target, Regs& frame, bool clear_interrupt_flag) {
     // The handler's frame holds the caller's flags as INT or PUSHF left
     // them; its IRET restores the interrupt flag from there.
-    Regs frame = r;
-    frame.flags = (uint16_t)((r.flags & status_flags) | 0x0002 | (interrupts ? flag_interrupt : 0));
+    const uint16_t caller_flags = frame.flags;
+    frame.flags = (uint16_t)((caller_flags & status_flags) | 0x0002 | (interrupts ? flag_interrupt : 0));
     if (over_limit(Machine::Limit::calls)) hold();
     if (++dispatch_depth > 200) fatal("interrupt handlers nested too deep (a chain that loops?)");
     uint16_t e = (uint16_t)((target.offset - entry_offset_base) / entry_offset_step);
@@ -263,20 +278,24 @@ SIM_UNCHECKED void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_in
     } else {
         // Held by the table, which only ever gains entries while programs
         // run: no copy here, which a program ended mid-call would leak.
-        const Handler* h = find_handler((uint32_t)target.segment << 16 | target.offset);
+        const HandlerCache* h = find_handler((uint32_t)target.segment << 16 | target.offset);
         if (h) {
             if (clear_interrupt_flag) interrupts = false;
-            (*h)(frame);
+            if (h->service)
+                (this->*h->service)(frame);
+            else
+                (*h->host)(frame);
             found = true;
         }
     }
     dispatch_depth--;
-    if (!found) return;  // nothing there: as an IRET would
+    if (!found) {
+        frame.flags = caller_flags;  // nothing there: as an IRET would
+        return;
+    }
     bool was_off = !interrupts;
     interrupts = (frame.flags & flag_interrupt) != 0;
-    uint16_t flags = (uint16_t)((r.flags & ~status_flags) | (frame.flags & status_flags));
-    r = frame;
-    r.flags = flags;
+    frame.flags = (uint16_t)((caller_flags & ~status_flags) | (frame.flags & status_flags));
     if (was_off && interrupts) interrupts_restored();
 }
 
@@ -381,7 +400,7 @@ Coroutine::~Coroutine() {
             }
         }
 #endif
-        ASAN_UNPOISON_MEMORY_REGION(stack + stack_size - used, used);
+        SIM_UNPOISON(stack + stack_size - used, used);
     }
     free_stacks().push_back(stack);
 }
@@ -1193,10 +1212,16 @@ void raise_interrupt(uint8_t number, Regs& r) {
 
 void call_far(FarPtr target, Regs& r) { pc().dispatch(target, r, false); }
 
+// Every byte a synthesizer is sent comes through here (and its status poll):
+// the frame regs_with_ax makes (DS and ES the active copy's segment, where its
+// resident data lies) is built in place.
 uint16_t call_far_ax_dx(FarPtr target, uint16_t ax, uint16_t dx) {
-    Regs r = regs_with_ax(ax);
+    Machine::Impl& m = pc();
+    Regs r = {};
+    r.ds = r.es = m.copies[(size_t)m.active_copy].segment;
+    r.set_ax(ax);
     r.set_dx(dx);
-    call_far(target, r);
+    m.dispatch(target, r, false);
     return r.ax();
 }
 
