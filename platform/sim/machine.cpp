@@ -45,12 +45,22 @@ namespace {
 size_t section_size() { return (size_t)(__stop_orvo_resident - __start_orvo_resident); }
 
 // The whole section is copied guard zones and all (the address sanitizer
-// puts them between resident variables): byte by byte and unchecked, where a
-// memcpy would be checked and report them.
+// puts them between resident variables): word by word and unchecked, where a
+// memcpy would be checked and report them (byte by byte, a restore's copies
+// were a thirtieth of a fuzz run).
+typedef uint64_t __attribute__((may_alias)) section_word;
+
 __attribute__((no_sanitize_address)) void copy_unchecked(uint8_t* to, const uint8_t* from, size_t size) {
+    size_t i = 0;
+    if ((((uintptr_t)to | (uintptr_t)from) & (sizeof(section_word) - 1)) == 0) {
+        volatile section_word* t = (volatile section_word*)to;
+        const volatile section_word* f = (const volatile section_word*)from;
+        for (; i + sizeof(section_word) <= size; i += sizeof(section_word))
+            t[i / sizeof(section_word)] = f[i / sizeof(section_word)];
+    }
     volatile uint8_t* t = to;
     const volatile uint8_t* f = from;
-    for (size_t i = 0; i < size; i++) t[i] = f[i];
+    for (; i < size; i++) t[i] = f[i];
 }
 
 void section_to(std::vector<uint8_t>& image) {
