@@ -26,11 +26,21 @@ void configure(sim::Machine& m) {
     m.run_call_limit = 300000;
 }
 
+// The sandbox lies in memory where it can (TMPDIR first, then /dev/shm): an
+// input's files on disk cost more than its run.
+std::string temporary_directory() {
+    const char* tmp = getenv("TMPDIR");
+    if (tmp && *tmp) return tmp;
+    struct stat st;
+    if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return "/tmp";
+}
+
 std::string& sandbox_dir() {
     static std::string dir;
     if (dir.empty()) {
-        char pattern[] = "/tmp/orvo_fuzz_XXXXXX";
-        if (!mkdtemp(pattern)) abort();
+        std::string pattern = temporary_directory() + "/orvo_fuzz_XXXXXX";
+        if (!mkdtemp(&pattern[0])) abort();
         dir = pattern;
     }
     return dir;
