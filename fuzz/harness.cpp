@@ -36,14 +36,17 @@ std::string temporary_directory() {
     return "/tmp";
 }
 
+void remove_sandbox();
+
 std::string& sandbox_dir() {
-    static std::string dir;
-    if (dir.empty()) {
+    static std::string* dir = new std::string();  // still there for remove_sandbox at exit
+    if (dir->empty()) {
         std::string pattern = temporary_directory() + "/orvo_fuzz_XXXXXX";
         if (!mkdtemp(&pattern[0])) abort();
-        dir = pattern;
+        *dir = pattern;
+        atexit(remove_sandbox);  // in memory, nothing should stay behind
     }
-    return dir;
+    return *dir;
 }
 
 // The directory's change time as it was when last emptied: most inputs
@@ -63,6 +66,12 @@ void empty_sandbox() {
     }
     closedir(d);
     if (stat(sandbox_dir().c_str(), &st) == 0) emptied = st.st_mtim;
+}
+
+void remove_sandbox() {
+    emptied = {-1, -1};
+    empty_sandbox();
+    rmdir(sandbox_dir().c_str());
 }
 
 struct Booted {
