@@ -313,8 +313,9 @@ public:
 
 private:
     static void boot(sim::Machine& m, std::string& dir, uint16_t& initial_rate) {
-        char pattern[] = "/tmp/orvo_cfg_XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvo_cfg_XXXXXX";
+        if (!mkdtemp(&pattern[0])) throw std::runtime_error("cannot make a temporary directory");
         dir = pattern;
         m.set_sandbox(dir);
         // The start's speed measurement counts polls for 18 ticks; fewer
@@ -542,9 +543,11 @@ std::vector<const Part*> text_form_parts(Session& s) {
     return order;
 }
 
-std::vector<Slot> definition_slots(Session& s) {
-    std::vector<Slot> slots;
-    for (const Part* part : text_form_parts(s)) slots.push_back(definition_slot(*part, current_record));
+// Made once: each check of a definition text goes through them several times.
+const std::vector<Slot>& definition_slots(Session& s) {
+    static std::vector<Slot> slots;  // the same for every session, as the order is
+    if (slots.empty())
+        for (const Part* part : text_form_parts(s)) slots.push_back(definition_slot(*part, current_record));
     return slots;
 }
 
@@ -732,7 +735,7 @@ DefinitionRead parse_definition(const std::string& bytes, size_t length) {
 std::string first_line_read_otherwise(Session& s, const std::string& bytes, const SynthDefinition& read, size_t before,
                                       size_t& at, std::string& unwritable) {
     std::vector<std::string> lines = text_lines(write_definition_text(s, read, unwritable));
-    std::vector<Slot> slots = definition_slots(s);
+    const std::vector<Slot>& slots = definition_slots(s);
     SynthDefinition& d = current_definition();
     const SynthDefinition saved = d;
     at = 0;
@@ -760,7 +763,7 @@ std::string first_line_read_otherwise(Session& s, const std::string& bytes, cons
 
 // Why Orvo refuses the text at this line, and what it has read of it.
 std::string definition_refusal(Session& s, const std::string& bytes, const DefinitionRead& r) {
-    std::vector<Slot> slots = definition_slots(s);
+    const std::vector<Slot>& slots = definition_slots(s);
     const Slot& slot = slots[r.bad_line - 1];
     std::string where = "line " + std::to_string(r.bad_line) + " (" + slot.key + "): ";
     std::string refused = "; Orvo refuses the file (error " + std::to_string(r.bad_line) + ") and keeps its definition";

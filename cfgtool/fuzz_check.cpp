@@ -3,10 +3,22 @@
 // past a buffer (in Orvo's loaders or in the tool).
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "cfgtool/cfg_tool.h"
+
+// The files each check writes go to a directory in memory where there is
+// one: on disk, creating, renaming and removing them took a fifth of the time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    struct stat st;
+    if (!getenv("TMPDIR") && stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
+        setenv("TMPDIR", "/dev/shm", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes((const char*)data, size);

@@ -26,14 +26,27 @@ void configure(sim::Machine& m) {
     m.run_call_limit = 300000;
 }
 
+// The sandbox lies in memory where it can (TMPDIR first, then /dev/shm): an
+// input's files on disk cost more than its run.
+std::string temporary_directory() {
+    const char* tmp = getenv("TMPDIR");
+    if (tmp && *tmp) return tmp;
+    struct stat st;
+    if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return "/tmp";
+}
+
+void remove_sandbox();
+
 std::string& sandbox_dir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char pattern[] = "/tmp/orvo_fuzz_XXXXXX";
-        if (!mkdtemp(pattern)) abort();
-        dir = pattern;
+    static std::string* dir = new std::string();  // still there for remove_sandbox at exit
+    if (dir->empty()) {
+        std::string pattern = temporary_directory() + "/orvo_fuzz_XXXXXX";
+        if (!mkdtemp(&pattern[0])) abort();
+        *dir = pattern;
+        atexit(remove_sandbox);  // in memory, nothing should stay behind
     }
-    return dir;
+    return *dir;
 }
 
 // The directory's change time as it was when last emptied: most inputs
@@ -53,6 +66,12 @@ void empty_sandbox() {
     }
     closedir(d);
     if (stat(sandbox_dir().c_str(), &st) == 0) emptied = st.st_mtim;
+}
+
+void remove_sandbox() {
+    emptied = {-1, -1};
+    empty_sandbox();
+    rmdir(sandbox_dir().c_str());
 }
 
 struct Booted {

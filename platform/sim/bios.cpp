@@ -32,13 +32,13 @@ void set_carry(Regs& r, bool on) { r.flags = (uint16_t)(on ? r.flags | flag_carr
 void Machine::Impl::install_bios() {
     for (int n = 0; n < 256; n++) set_vector((uint8_t)n, FarPtr{bios_iret_offset, bios_segment});
     for (int n = 0x60; n <= 0x67; n++) set_vector((uint8_t)n, FarPtr{0, 0});
-    add_handler(FarPtr{bios_iret_offset, bios_segment}, [](Regs&) {});
-    struct Service {
+    add_service(FarPtr{bios_iret_offset, bios_segment}, &Impl::no_service);
+    struct BiosService {
         uint8_t number;
         uint16_t offset;
-        void (Impl::*handler)(Regs&);
+        Service handler;
     };
-    const Service services[] = {
+    const BiosService services[] = {
         {0x08, bios_timer_offset, &Impl::bios_timer},
         {0x09, bios_keyboard_offset, &Impl::bios_keyboard},
         {0x10, bios_video_offset, &Impl::bios_video},
@@ -46,10 +46,9 @@ void Machine::Impl::install_bios() {
         {0x16, bios_keyboard_service_offset, &Impl::bios_keyboard_service},
         {0x17, bios_printer_offset, &Impl::bios_printer},
     };
-    for (const Service& s : services) {
+    for (const BiosService& s : services) {
         FarPtr at{s.offset, bios_segment};
-        auto handler = s.handler;
-        add_handler(at, [this, handler](Regs& r) { (this->*handler)(r); });
+        add_service(at, s.handler);
         set_vector(s.number, at);
     }
     FarPtr disk{bios_disk_offset, bios_segment};

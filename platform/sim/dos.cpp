@@ -64,13 +64,13 @@ void Machine::Impl::install_dos() {
     write8(dos_data_segment, dos_indos_offset, 0);
     write8(dos_data_segment, dos_critical_error_offset, 0);
 
-    add_handler(FarPtr{int21_offset, dos_code_segment}, [this](Regs& r) { dos_services(r); });
+    add_service(FarPtr{int21_offset, dos_code_segment}, &Impl::dos_services);
     add_handler(FarPtr{int20_offset, dos_code_segment}, [this](Regs&) {
         if (running_process() < 0) return;
         end_process(ProgramState::exited, 0, 0);
     });
     add_handler(FarPtr{int24_offset, dos_code_segment}, [](Regs& r) { r.set_ah_al(r.ah(), 3); });
-    add_handler(FarPtr{int28_offset, dos_code_segment}, [](Regs&) {});
+    add_service(FarPtr{int28_offset, dos_code_segment}, &Impl::no_service);
     set_vector(0x20, FarPtr{int20_offset, dos_code_segment});
     set_vector(0x21, FarPtr{int21_offset, dos_code_segment});
     set_vector(0x24, FarPtr{int24_offset, dos_code_segment});

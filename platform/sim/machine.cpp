@@ -14,7 +14,7 @@
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine_internal.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(SIM_ASAN_RUNTIME)
 #define ORVO_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -24,8 +24,9 @@
 #ifdef ORVO_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+#define SIM_UNPOISON(address, size) __asan_unpoison_memory_region((address), (size))
 #else
-#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define SIM_UNPOISON(address, size) ((void)(address), (void)(size))
 #endif
 
 extern "C" {
@@ -44,12 +45,22 @@ namespace {
 size_t section_size() { return (size_t)(__stop_orvo_resident - __start_orvo_resident); }
 
 // The whole section is copied guard zones and all (the address sanitizer
-// puts them between resident variables): byte by byte and unchecked, where a
-// memcpy would be checked and report them.
+// puts them between resident variables): word by word and unchecked, where a
+// memcpy would be checked and report them (byte by byte, a restore's copies
+// were a thirtieth of a fuzz run).
+typedef uint64_t __attribute__((may_alias)) section_word;
+
 __attribute__((no_sanitize_address)) void copy_unchecked(uint8_t* to, const uint8_t* from, size_t size) {
+    size_t i = 0;
+    if ((((uintptr_t)to | (uintptr_t)from) & (sizeof(section_word) - 1)) == 0) {
+        volatile section_word* t = (volatile section_word*)to;
+        const volatile section_word* f = (const volatile section_word*)from;
+        for (; i + sizeof(section_word) <= size; i += sizeof(section_word))
+            t[i / sizeof(section_word)] = f[i / sizeof(section_word)];
+    }
     volatile uint8_t* t = to;
     const volatile uint8_t* f = from;
-    for (size_t i = 0; i < size; i++) t[i] = f[i];
+    for (; i < size; i++) t[i] = f[i];
 }
 
 void section_to(std::vector<uint8_t>& image) {
@@ -127,10 +138,21 @@ Machine::Impl::~Impl() {
         if (f.second.file) fclose(f.second.file);
 }
 
-SIM_UNCHECKED uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset) {
+SIM_UNCHECKED uint8_t* Machine::Impl::locate(uint16_t segment, uint16_t offset, bool for_write) {
     if (segment >= mapping_segment_base && (segment - mapping_segment_base) % mapping_segment_step == 0) {
         int slot = (segment - mapping_segment_base) / mapping_segment_step;
-        if (slot < mapping_slots && mapped[slot]) return (uint8_t*)mapped[slot] + offset;
+        if (slot < mapping_slots && mapped[slot]) {
+            uint8_t* p = (uint8_t*)mapped[slot] + offset;
+#ifdef SIM_ASAN_RUNTIME
+            if (for_write)
+                __asan_store1((uintptr_t)p);
+            else
+                __asan_load1((uintptr_t)p);
+#else
+            (void)for_write;  // checked where the caller reads or writes it
+#endif
+            return p;
+        }
     }
     return at_linear((((uint32_t)segment << 4) + offset) & 0xFFFFF);
 }
@@ -228,23 +250,26 @@ void Machine::Impl::set_vector(uint8_t number, FarPtr target) {
     memory[at + 3] = (uint8_t)(target.segment >> 8);
 }
 
-SIM_UNCHECKED const Handler* Machine::Impl::find_handler(uint32_t at) {
+SIM_UNCHECKED const Machine::Impl::HandlerCache* Machine::Impl::find_handler(uint32_t at) {
     HandlerCache& c = handler_cache[(at ^ at >> 16) % handler_cache_size];
-    if (c.handler && c.at == at) return c.handler;
+    if ((c.service || c.host) && c.at == at) return &c;
     auto it = handlers.find(at);
     if (it == handlers.end()) return nullptr;
     c.at = at;
-    c.handler = it->second.get();
-    return c.handler;
+    c.service = it->second.service;
+    c.host = it->second.host.get();
+    return &c;
 }
 
 // Unchecked (SIM_UNCHECKED): checking its register copies alone took a tenth
-// of a fuzz run; the handlers it calls are checked.
-SIM_UNCHECKED void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag) {
+// of a fuzz run; the handlers it calls are checked. The caller's frame is the
+// handler's, only its flags kept aside: a copy in and out was a fifth of the
+// time of a call.
+SIM_UNCHECKED void Machine::Impl::dispatch(FarPtr target, Regs& frame, bool clear_interrupt_flag) {
     // The handler's frame holds the caller's flags as INT or PUSHF left
     // them; its IRET restores the interrupt flag from there.
-    Regs frame = r;
-    frame.flags = (uint16_t)((r.flags & status_flags) | 0x0002 | (interrupts ? flag_interrupt : 0));
+    const uint16_t caller_flags = frame.flags;
+    frame.flags = (uint16_t)((caller_flags & status_flags) | 0x0002 | (interrupts ? flag_interrupt : 0));
     if (over_limit(Machine::Limit::calls)) hold();
     if (++dispatch_depth > 200) fatal("interrupt handlers nested too deep (a chain that loops?)");
     uint16_t e = (uint16_t)((target.offset - entry_offset_base) / entry_offset_step);
@@ -263,20 +288,24 @@ SIM_UNCHECKED void Machine::Impl::dispatch(FarPtr target, Regs& r, bool clear_in
     } else {
         // Held by the table, which only ever gains entries while programs
         // run: no copy here, which a program ended mid-call would leak.
-        const Handler* h = find_handler((uint32_t)target.segment << 16 | target.offset);
+        const HandlerCache* h = find_handler((uint32_t)target.segment << 16 | target.offset);
         if (h) {
             if (clear_interrupt_flag) interrupts = false;
-            (*h)(frame);
+            if (h->service)
+                (this->*h->service)(frame);
+            else
+                (*h->host)(frame);
             found = true;
         }
     }
     dispatch_depth--;
-    if (!found) return;  // nothing there: as an IRET would
+    if (!found) {
+        frame.flags = caller_flags;  // nothing there: as an IRET would
+        return;
+    }
     bool was_off = !interrupts;
     interrupts = (frame.flags & flag_interrupt) != 0;
-    uint16_t flags = (uint16_t)((r.flags & ~status_flags) | (frame.flags & status_flags));
-    r = frame;
-    r.flags = flags;
+    frame.flags = (uint16_t)((caller_flags & ~status_flags) | (frame.flags & status_flags));
     if (was_off && interrupts) interrupts_restored();
 }
 
@@ -296,29 +325,102 @@ const void* main_stack_bottom = nullptr;
 size_t main_stack_size = 0;
 #endif
 
+#ifdef SIM_OWN_SWITCH
+// Pushes the registers a call must keep (and the floating-point control
+// words), leaves the stack pointer in *save_sp and takes up the stack at
+// load_sp the same way. A new program's stack starts as if it had switched
+// away just before sim_program_entry.
+extern "C" void sim_switch_stack(void** save_sp, void* load_sp) __attribute__((visibility("hidden")));
+extern "C" void sim_program_entry() __attribute__((visibility("hidden")));
+extern "C" void sim_program_start() __attribute__((visibility("hidden")));
+asm(R"(
+    .text
+    .p2align 4
+    .globl sim_switch_stack
+    .hidden sim_switch_stack
+    .type sim_switch_stack, @function
+sim_switch_stack:
+    .cfi_startproc
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $16, %rsp
+    stmxcsr 8(%rsp)
+    fnstcw (%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    fldcw (%rsp)
+    ldmxcsr 8(%rsp)
+    addq $16, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .cfi_endproc
+    .size sim_switch_stack, .-sim_switch_stack
+
+    .p2align 4
+    .globl sim_program_entry
+    .hidden sim_program_entry
+    .type sim_program_entry, @function
+sim_program_entry:
+    .cfi_startproc
+    .cfi_undefined rip
+    xorl %ebp, %ebp
+    call sim_program_start
+    ud2
+    .cfi_endproc
+    .size sim_program_entry, .-sim_program_entry
+)");
+
+void raw_switch(ProgramContext& from, ProgramContext& to) { sim_switch_stack(&from.sp, to.sp); }
+
+// The stack of a program not yet started: the frame sim_switch_stack pops,
+// returning into sim_program_entry with the stack aligned as for a call.
+void* initial_stack(char* stack, size_t size) {
+    uintptr_t top = ((uintptr_t)stack + size) & ~(uintptr_t)15;
+    const size_t frame = 9 * sizeof(uint64_t);
+    SIM_UNPOISON((void*)(top - frame), frame);
+    uint64_t* sp = (uint64_t*)(top - frame);
+    sp[0] = 0x037F;  // x87 control word as the ABI starts it
+    sp[1] = 0x1F80;  // MXCSR likewise
+    for (int i = 2; i < 8; i++) sp[i] = 0;  // r15 to rbp
+    sp[8] = (uint64_t)(uintptr_t)&sim_program_entry;
+    return sp;
+}
+#else
+void raw_switch(ProgramContext& from, ProgramContext& to) { swapcontext(&from.uc, &to.uc); }
+#endif
+
 // From the main stack into a program's.
-void switch_in(ucontext_t& from, ucontext_t& to, Coroutine& co) {
+void switch_in(ProgramContext& from, ProgramContext& to, Coroutine& co) {
 #ifdef ORVO_ASAN
     void* fake_stack = nullptr;
     __sanitizer_start_switch_fiber(&fake_stack, co.stack, co.stack_size);
-    swapcontext(&from, &to);
+    raw_switch(from, to);
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #else
     (void)co;
-    swapcontext(&from, &to);
+    raw_switch(from, to);
 #endif
 }
 
 // From a program's stack back to the main one; ending: never to come back.
-void switch_out(ucontext_t& from, ucontext_t& to, bool ending) {
+void switch_out(ProgramContext& from, ProgramContext& to, bool ending) {
 #ifdef ORVO_ASAN
     void* fake_stack = nullptr;
     __sanitizer_start_switch_fiber(ending ? nullptr : &fake_stack, main_stack_bottom, main_stack_size);
-    swapcontext(&from, &to);
+    raw_switch(from, to);
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #else
     (void)ending;
-    swapcontext(&from, &to);
+    raw_switch(from, to);
 #endif
 }
 
@@ -336,6 +438,10 @@ void coroutine_start() {
 }
 
 }  // namespace
+
+#ifdef SIM_OWN_SWITCH
+extern "C" void sim_program_start() { coroutine_start(); }
+#endif
 
 void Machine::Impl::require_main(const char* what) const {
     if (running) {
@@ -361,8 +467,12 @@ Coroutine::~Coroutine() {
     // last stood up to the top, the stack is like a new one.
     {
         size_t used = stack_size;
-#if defined(__x86_64__) && defined(REG_RSP)
-        uintptr_t sp = (uintptr_t)context.uc_mcontext.gregs[REG_RSP];
+#if defined(SIM_OWN_SWITCH)
+        uintptr_t sp = (uintptr_t)context.sp;
+#elif defined(__x86_64__) && defined(REG_RSP)
+        uintptr_t sp = (uintptr_t)context.uc.uc_mcontext.gregs[REG_RSP];
+#endif
+#if defined(SIM_OWN_SWITCH) || (defined(__x86_64__) && defined(REG_RSP))
         uintptr_t base = (uintptr_t)stack;
         if (sp > base + 256 && sp <= base + stack_size) used = base + stack_size - (sp - 256);
 #endif
@@ -381,7 +491,7 @@ Coroutine::~Coroutine() {
             }
         }
 #endif
-        ASAN_UNPOISON_MEMORY_REGION(stack + stack_size - used, used);
+        SIM_UNPOISON(stack + stack_size - used, used);
     }
     free_stacks().push_back(stack);
 }
@@ -391,15 +501,19 @@ Coroutine* Machine::Impl::spawn(std::function<void()> body, int process, int cop
     co->body = std::move(body);
     co->process = process;
     co->active_copy = copy;
-    getcontext(&co->context);
-    co->context.uc_stack.ss_sp = co->stack;
-    co->context.uc_stack.ss_size = co->stack_size;
-    co->context.uc_link = nullptr;
-    makecontext(&co->context, coroutine_start, 0);
+#ifdef SIM_OWN_SWITCH
+    co->context.sp = initial_stack(co->stack, co->stack_size);
+#else
+    getcontext(&co->context.uc);
+    co->context.uc.uc_stack.ss_sp = co->stack;
+    co->context.uc.uc_stack.ss_size = co->stack_size;
+    co->context.uc.uc_link = nullptr;
+    makecontext(&co->context.uc, coroutine_start, 0);
 #ifdef ORVO_ASAN
     // Only makecontext reads the stack; switches are announced as fibers.
-    co->context.uc_stack.ss_sp = nullptr;
-    co->context.uc_stack.ss_size = 0;
+    co->context.uc.uc_stack.ss_sp = nullptr;
+    co->context.uc.uc_stack.ss_size = 0;
+#endif
 #endif
     coroutines.push_back(co);
     starting = co;
@@ -1219,10 +1333,16 @@ void raise_interrupt(uint8_t number, Regs& r) {
 
 void call_far(FarPtr target, Regs& r) { pc().dispatch(target, r, false); }
 
+// Every byte a synthesizer is sent comes through here (and its status poll):
+// the frame regs_with_ax makes (DS and ES the active copy's segment, where its
+// resident data lies) is built in place.
 uint16_t call_far_ax_dx(FarPtr target, uint16_t ax, uint16_t dx) {
-    Regs r = regs_with_ax(ax);
+    Machine::Impl& m = pc();
+    Regs r = {};
+    r.ds = r.es = m.copies[(size_t)m.active_copy].segment;
+    r.set_ax(ax);
     r.set_dx(dx);
-    call_far(target, r);
+    m.dispatch(target, r, false);
     return r.ax();
 }
 

@@ -31,6 +31,15 @@
 #define SIM_UNCHECKED
 #endif
 
+// SIM_ASAN_RUNTIME: the simulated PC built without the address sanitizer
+// into a program that has it (the fuzz targets), so that none of its own
+// bookkeeping is checked; the reads and writes it makes in the program's own
+// memory (a buffer mapped for a DOS call) are checked here instead.
+#ifdef SIM_ASAN_RUNTIME
+extern "C" void __asan_load1(uintptr_t address);
+extern "C" void __asan_store1(uintptr_t address);
+#endif
+
 namespace sim {
 
 // Fixed places of the simulated PC.
@@ -77,12 +86,27 @@ struct Process {
     std::vector<char*> argv;
 };
 
+// Where a program, or the test's own code, goes on when switched back to.
+// On x86-64 Linux the switch is the simulated PC's own: the C library's
+// swapcontext also saves and restores the signal mask, a system call at
+// every switch (a twentieth of a fuzz run).
+#if defined(__x86_64__) && defined(__linux__)
+#define SIM_OWN_SWITCH 1
+struct ProgramContext {
+    void* sp = nullptr;  // the registers it keeps lie on its stack from here
+};
+#else
+struct ProgramContext {
+    ucontext_t uc;
+};
+#endif
+
 struct Coroutine {
     Coroutine();
     ~Coroutine();                    // gives its stack back for the next one
     Coroutine(const Coroutine&) = delete;
     Coroutine& operator=(const Coroutine&) = delete;
-    ucontext_t context;
+    ProgramContext context;
     char* stack;
     size_t stack_size;
     std::function<void()> body;
@@ -142,11 +166,11 @@ struct Machine::Impl {
     uint8_t touched[(1u << 20) >> page_shift] = {};
     uint64_t memory_snapshot = 0;
     void touch(uint32_t address) { touched[(address & 0xFFFFF) >> page_shift] = 1; }
-    uint8_t* locate(uint16_t segment, uint16_t offset);
+    uint8_t* locate(uint16_t segment, uint16_t offset, bool for_write = false);
     uint8_t* at_linear(uint32_t address);
     uint8_t read8(uint16_t segment, uint16_t offset) { return *locate(segment, offset); }
     uint16_t read16(uint16_t segment, uint16_t offset);
-    void write8(uint16_t segment, uint16_t offset, uint8_t value) { *locate(segment, offset) = value; }
+    void write8(uint16_t segment, uint16_t offset, uint8_t value) { *locate(segment, offset, true) = value; }
     void write16(uint16_t segment, uint16_t offset, uint16_t value);
     uint8_t& linear(uint32_t address) {
         touch(address);
@@ -169,23 +193,43 @@ struct Machine::Impl {
     int copy_of_segment(uint16_t segment) const;
 
     // --- dispatch ------------------------------------------------------------
-    std::map<uint32_t, std::shared_ptr<const Handler>> handlers;  // never replaced while a program runs
+    // A handler is one of the machine's own services, called directly (the
+    // BIOS serial service runs for every byte a synthesizer is sent), or any
+    // host function.
+    using Service = void (Impl::*)(Regs&);
+    struct HandlerEntry {
+        Service service = nullptr;
+        std::shared_ptr<const Handler> host;
+    };
+    std::map<uint32_t, HandlerEntry> handlers;  // never replaced while a program runs
     bool interrupts = true;
     int dispatch_depth = 0;
     void dispatch(FarPtr target, Regs& r, bool clear_interrupt_flag);
     void add_handler(FarPtr at, Handler h) {
-        handlers[(uint32_t)at.segment << 16 | at.offset] = std::make_shared<const Handler>(std::move(h));
+        HandlerEntry e;
+        e.host = std::make_shared<const Handler>(std::move(h));
+        set_handler(at, e);
+    }
+    void add_service(FarPtr at, Service service) {
+        HandlerEntry e;
+        e.service = service;
+        set_handler(at, e);
+    }
+    void set_handler(FarPtr at, const HandlerEntry& e) {
+        handlers[(uint32_t)at.segment << 16 | at.offset] = e;
         for (HandlerCache& c : handler_cache) c = HandlerCache{};
     }
-    // Recent lookups of the table (a copy of the machine shares its handlers,
-    // so a restored cache still points at live ones).
+    void no_service(Regs&) {}
+    // Recent lookups of the table, by value (a copy of the machine shares its
+    // host handlers, so a restored cache still points at live ones).
     struct HandlerCache {
         uint32_t at = 0;
-        const Handler* handler = nullptr;
+        Service service = nullptr;
+        const Handler* host = nullptr;
     };
     static const int handler_cache_size = 16;
     HandlerCache handler_cache[handler_cache_size];
-    const Handler* find_handler(uint32_t at);
+    const HandlerCache* find_handler(uint32_t at);
     FarPtr vector(uint8_t number);
     void set_vector(uint8_t number, FarPtr target);
     int hooks = 0;
@@ -194,7 +238,7 @@ struct Machine::Impl {
     std::vector<Process> processes;
     std::vector<Coroutine*> coroutines;  // live ones, oldest first
     Coroutine* running = nullptr;
-    ucontext_t main_context;
+    ProgramContext main_context;
     int last_exit_status = 0;
     ProgramState last_state = ProgramState::not_started;
     uint16_t shell_psp = 0;
