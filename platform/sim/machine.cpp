@@ -325,102 +325,29 @@ const void* main_stack_bottom = nullptr;
 size_t main_stack_size = 0;
 #endif
 
-#ifdef SIM_OWN_SWITCH
-// Pushes the registers a call must keep (and the floating-point control
-// words), leaves the stack pointer in *save_sp and takes up the stack at
-// load_sp the same way. A new program's stack starts as if it had switched
-// away just before sim_program_entry.
-extern "C" void sim_switch_stack(void** save_sp, void* load_sp) __attribute__((visibility("hidden")));
-extern "C" void sim_program_entry() __attribute__((visibility("hidden")));
-extern "C" void sim_program_start() __attribute__((visibility("hidden")));
-asm(R"(
-    .text
-    .p2align 4
-    .globl sim_switch_stack
-    .hidden sim_switch_stack
-    .type sim_switch_stack, @function
-sim_switch_stack:
-    .cfi_startproc
-    pushq %rbp
-    pushq %rbx
-    pushq %r12
-    pushq %r13
-    pushq %r14
-    pushq %r15
-    subq $16, %rsp
-    stmxcsr 8(%rsp)
-    fnstcw (%rsp)
-    movq %rsp, (%rdi)
-    movq %rsi, %rsp
-    fldcw (%rsp)
-    ldmxcsr 8(%rsp)
-    addq $16, %rsp
-    popq %r15
-    popq %r14
-    popq %r13
-    popq %r12
-    popq %rbx
-    popq %rbp
-    ret
-    .cfi_endproc
-    .size sim_switch_stack, .-sim_switch_stack
-
-    .p2align 4
-    .globl sim_program_entry
-    .hidden sim_program_entry
-    .type sim_program_entry, @function
-sim_program_entry:
-    .cfi_startproc
-    .cfi_undefined rip
-    xorl %ebp, %ebp
-    call sim_program_start
-    ud2
-    .cfi_endproc
-    .size sim_program_entry, .-sim_program_entry
-)");
-
-void raw_switch(ProgramContext& from, ProgramContext& to) { sim_switch_stack(&from.sp, to.sp); }
-
-// The stack of a program not yet started: the frame sim_switch_stack pops,
-// returning into sim_program_entry with the stack aligned as for a call.
-void* initial_stack(char* stack, size_t size) {
-    uintptr_t top = ((uintptr_t)stack + size) & ~(uintptr_t)15;
-    const size_t frame = 9 * sizeof(uint64_t);
-    SIM_UNPOISON((void*)(top - frame), frame);
-    uint64_t* sp = (uint64_t*)(top - frame);
-    sp[0] = 0x037F;  // x87 control word as the ABI starts it
-    sp[1] = 0x1F80;  // MXCSR likewise
-    for (int i = 2; i < 8; i++) sp[i] = 0;  // r15 to rbp
-    sp[8] = (uint64_t)(uintptr_t)&sim_program_entry;
-    return sp;
-}
-#else
-void raw_switch(ProgramContext& from, ProgramContext& to) { swapcontext(&from.uc, &to.uc); }
-#endif
-
 // From the main stack into a program's.
-void switch_in(ProgramContext& from, ProgramContext& to, Coroutine& co) {
+void switch_in(ucontext_t& from, ucontext_t& to, Coroutine& co) {
 #ifdef ORVO_ASAN
     void* fake_stack = nullptr;
     __sanitizer_start_switch_fiber(&fake_stack, co.stack, co.stack_size);
-    raw_switch(from, to);
+    swapcontext(&from, &to);
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #else
     (void)co;
-    raw_switch(from, to);
+    swapcontext(&from, &to);
 #endif
 }
 
 // From a program's stack back to the main one; ending: never to come back.
-void switch_out(ProgramContext& from, ProgramContext& to, bool ending) {
+void switch_out(ucontext_t& from, ucontext_t& to, bool ending) {
 #ifdef ORVO_ASAN
     void* fake_stack = nullptr;
     __sanitizer_start_switch_fiber(ending ? nullptr : &fake_stack, main_stack_bottom, main_stack_size);
-    raw_switch(from, to);
+    swapcontext(&from, &to);
     __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #else
     (void)ending;
-    raw_switch(from, to);
+    swapcontext(&from, &to);
 #endif
 }
 
@@ -438,10 +365,6 @@ void coroutine_start() {
 }
 
 }  // namespace
-
-#ifdef SIM_OWN_SWITCH
-extern "C" void sim_program_start() { coroutine_start(); }
-#endif
 
 void Machine::Impl::require_main(const char* what) const {
     if (running) {
@@ -467,12 +390,8 @@ Coroutine::~Coroutine() {
     // last stood up to the top, the stack is like a new one.
     {
         size_t used = stack_size;
-#if defined(SIM_OWN_SWITCH)
-        uintptr_t sp = (uintptr_t)context.sp;
-#elif defined(__x86_64__) && defined(REG_RSP)
-        uintptr_t sp = (uintptr_t)context.uc.uc_mcontext.gregs[REG_RSP];
-#endif
-#if defined(SIM_OWN_SWITCH) || (defined(__x86_64__) && defined(REG_RSP))
+#if defined(__x86_64__) && defined(REG_RSP)
+        uintptr_t sp = (uintptr_t)context.uc_mcontext.gregs[REG_RSP];
         uintptr_t base = (uintptr_t)stack;
         if (sp > base + 256 && sp <= base + stack_size) used = base + stack_size - (sp - 256);
 #endif
@@ -501,19 +420,15 @@ Coroutine* Machine::Impl::spawn(std::function<void()> body, int process, int cop
     co->body = std::move(body);
     co->process = process;
     co->active_copy = copy;
-#ifdef SIM_OWN_SWITCH
-    co->context.sp = initial_stack(co->stack, co->stack_size);
-#else
-    getcontext(&co->context.uc);
-    co->context.uc.uc_stack.ss_sp = co->stack;
-    co->context.uc.uc_stack.ss_size = co->stack_size;
-    co->context.uc.uc_link = nullptr;
-    makecontext(&co->context.uc, coroutine_start, 0);
+    getcontext(&co->context);
+    co->context.uc_stack.ss_sp = co->stack;
+    co->context.uc_stack.ss_size = co->stack_size;
+    co->context.uc_link = nullptr;
+    makecontext(&co->context, coroutine_start, 0);
 #ifdef ORVO_ASAN
     // Only makecontext reads the stack; switches are announced as fibers.
-    co->context.uc.uc_stack.ss_sp = nullptr;
-    co->context.uc.uc_stack.ss_size = 0;
-#endif
+    co->context.uc_stack.ss_sp = nullptr;
+    co->context.uc_stack.ss_size = 0;
 #endif
     coroutines.push_back(co);
     starting = co;

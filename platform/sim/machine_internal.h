@@ -86,27 +86,12 @@ struct Process {
     std::vector<char*> argv;
 };
 
-// Where a program, or the test's own code, goes on when switched back to.
-// On x86-64 Linux the switch is the simulated PC's own: the C library's
-// swapcontext also saves and restores the signal mask, a system call at
-// every switch (a twentieth of a fuzz run).
-#if defined(__x86_64__) && defined(__linux__)
-#define SIM_OWN_SWITCH 1
-struct ProgramContext {
-    void* sp = nullptr;  // the registers it keeps lie on its stack from here
-};
-#else
-struct ProgramContext {
-    ucontext_t uc;
-};
-#endif
-
 struct Coroutine {
     Coroutine();
     ~Coroutine();                    // gives its stack back for the next one
     Coroutine(const Coroutine&) = delete;
     Coroutine& operator=(const Coroutine&) = delete;
-    ProgramContext context;
+    ucontext_t context;
     char* stack;
     size_t stack_size;
     std::function<void()> body;
@@ -238,7 +223,7 @@ struct Machine::Impl {
     std::vector<Process> processes;
     std::vector<Coroutine*> coroutines;  // live ones, oldest first
     Coroutine* running = nullptr;
-    ProgramContext main_context;
+    ucontext_t main_context;
     int last_exit_status = 0;
     ProgramState last_state = ProgramState::not_started;
     uint16_t shell_psp = 0;
