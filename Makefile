@@ -112,12 +112,15 @@ fuzz: deps
 	$(SOLO) cmake --build $(FUZZ) -j $(JOBS) --target fuzz_seeds $$(sed -n 's/^orvo_fuzz_target(\([a-z_0-9]*\).*/fuzz_\1/p' fuzz/CMakeLists.txt)
 	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_JOBS=$(FUZZ_JOBS) sh fuzz/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# The figures table in fuzz/README.md, read from the logs of the runs in
-# FUZZ_LOGS (a directory holding logs/ and findings/ as make fuzz leaves them).
+# A figures table in fuzz/README.md (the block FUZZ_BLOCK: fuzz for the long
+# runs, fuzz-rates for the one-minute ones), read from the logs of the runs
+# in FUZZ_LOGS (a directory holding logs/ and findings/ as make fuzz leaves
+# them).
 FUZZ_LOGS ?= $(FUZZ)
+FUZZ_BLOCK ?= fuzz
 .PHONY: fuzz-figures
 fuzz-figures:
-	python3 fuzz/figures.py $(FUZZ_LOGS) --table | python3 tools/readme_block.py fuzz fuzz/README.md
+	python3 fuzz/figures.py $(FUZZ_LOGS) --table | python3 tools/readme_block.py $(FUZZ_BLOCK) fuzz/README.md
 
 run: host dos
 	@sh e2e/run_demo.sh $(BUILD)
