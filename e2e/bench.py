@@ -13,7 +13,6 @@ ORVO with LH and reports where it went. It prints the figures as a table.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -25,9 +24,8 @@ SYMBOLS = ["window_table", "monitoring_enabled", "monitor_period", "current_bank
 
 
 def symbols(dosdir):
-    out = subprocess.run(["nm", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True, check=True).stdout
-    table = {f[2]: f[0][-4:] for f in (l.split() for l in out.splitlines()) if len(f) == 3}
-    return [table[s] for s in SYMBOLS]
+    table = dosbox_run.orvo_symbols(dosdir)
+    return [table[s][0] for s in SYMBOLS]
 
 
 def counting_conf(conf):

@@ -34,7 +34,6 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -164,12 +163,10 @@ TICKS_PER_SECOND = 1193182 / 65536
 
 def symbol(dosdir, name):
     """Offset (hex) of a symbol of ORVO.COM, from its ELF file."""
-    out = subprocess.run(["nm", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True).stdout
-    for line in out.splitlines():
-        f = line.split()
-        if len(f) == 3 and f[2] == name:
-            return f[0][-4:]
-    raise RuntimeError("no symbol " + name)
+    syms = dosbox_run.orvo_symbols(dosdir)
+    if name not in syms:
+        raise RuntimeError("no symbol " + name)
+    return syms[name][0]
 
 
 def tones_ticks(speed, count, length=11, pitch=15, separation=15):

@@ -486,22 +486,34 @@ def parse_scenario(path):
 STACK_NAMES = ["timer", "keyboard", "disk", "video", "keyboard_service", "idle", "critical_error", "command"]
 
 
+def orvo_symbols(dosdir):
+    """ORVO.COM's symbols from its ELF file: name -> (offset as four hex
+    digits, size in bytes or None)."""
+    out = subprocess.run(["nm", "-S", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True,
+                         check=True).stdout
+    table = {}
+    for f in (l.split() for l in out.splitlines()):
+        if len(f) == 4:
+            table[f[3]] = (f[0][-4:], int(f[1], 16))
+        elif len(f) == 3:
+            table[f[2]] = (f[0][-4:], None)
+    return table
+
+
 def stack_tables(dosdir):
     """Offsets of ORVO's tables of private stack bottoms and tops."""
-    out = subprocess.run(["nm", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True).stdout
-    syms = {f[2]: f[0] for f in (l.split() for l in out.splitlines()) if len(f) == 3}
-    return syms["orvo_entry_stack_bottom"][-4:], syms["orvo_entry_stack_top"][-4:]
+    syms = orvo_symbols(dosdir)
+    return syms["orvo_entry_stack_bottom"][0], syms["orvo_entry_stack_top"][0]
 
 
 def other_stacks(dosdir):
     """The stacks beside the entries', as (name, bottom, top) in PCHECK's
     terms: the background work's, and review mode's, from the end of the
     data to the top the start sets ("@" the word that holds it)."""
-    out = subprocess.run(["nm", "-S", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True).stdout
-    syms = {f[-1]: f[:-2] for f in (l.split() for l in out.splitlines()) if len(f) in (3, 4)}
-    at, size = (int(x, 16) for x in syms["_ZL11timer_stack"])
-    return [("background", "%04X" % at, "%04X" % (at + size)),
-            ("review", syms["_end"][0][-4:], "@" + syms["review_stack_offset"][0][-4:])]
+    syms = orvo_symbols(dosdir)
+    at, size = syms["_ZL11timer_stack"]
+    return [("background", at, "%04X" % (int(at, 16) + size)),
+            ("review", syms["_end"][0], "@" + syms["review_stack_offset"][0])]
 
 
 def play_scenario(dosdir, sc, log, stacks=False):

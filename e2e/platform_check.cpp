@@ -492,10 +492,15 @@ uint16_t bound_argument(uint16_t segment, const char* p) {
     return p[0] == '@' ? peek16(segment, hex_argument(p + 1)) : hex_argument(p);
 }
 
-uint16_t stack_use(uint16_t segment, uint16_t bottom, uint16_t top) {
+// " USED/SIZE" of the stack from bottom to top: its deepest use is where the
+// fill first gives way.
+void put_stack(uint16_t segment, uint16_t bottom, uint16_t top) {
     uint16_t p = bottom;
     while (p < top && peek8(segment, p) == DOS_STACK_FILL) p++;
-    return (uint16_t)(top - p);
+    put(" ");
+    put_dec((uint16_t)(top - p));
+    put("/");
+    put_dec((uint16_t)(top - bottom));
 }
 
 // "PCHECK fill V BOTTOM TOP...": fills those stacks of the resident program
@@ -523,19 +528,10 @@ int report_resident_stacks(int argc, char** argv) {
     put("stacks");
     for (int e = 0; e < entry_count; e++) {
         uint16_t bottom = peek16(segment, (uint16_t)(bottoms + 2 * e));
-        uint16_t top = peek16(segment, (uint16_t)(tops + 2 * e));
-        put(" ");
-        put_dec(stack_use(segment, bottom, top));
-        put("/");
-        put_dec((uint16_t)(top - bottom));
+        put_stack(segment, bottom, peek16(segment, (uint16_t)(tops + 2 * e)));
     }
-    for (int i = 5; i + 1 < argc; i += 2) {
-        uint16_t bottom = bound_argument(segment, argv[i]), top = bound_argument(segment, argv[i + 1]);
-        put(" ");
-        put_dec(stack_use(segment, bottom, top));
-        put("/");
-        put_dec((uint16_t)(top - bottom));
-    }
+    for (int i = 5; i + 1 < argc; i += 2)
+        put_stack(segment, bound_argument(segment, argv[i]), bound_argument(segment, argv[i + 1]));
     end_line();
     dos_close(report_handle);
     return 0;

@@ -14,7 +14,6 @@ monitored window were dealt with on the tick they were due.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -28,9 +27,8 @@ CHECKS = ["quiet_ticks_counted", "held_ticks_not_counted", "shift_change_seen", 
 
 
 def offsets(dosdir):
-    out = subprocess.run(["nm", os.path.join(dosdir, "ORVO.elf")], capture_output=True, text=True, check=True).stdout
-    table = {f[2]: f[0][-4:] for f in (l.split() for l in out.splitlines()) if len(f) == 3}
-    return [table[s] for s in SYMBOLS]
+    table = dosbox_run.orvo_symbols(dosdir)
+    return [table[s][0] for s in SYMBOLS]
 
 
 def main():
