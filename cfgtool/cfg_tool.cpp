@@ -23,6 +23,7 @@
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
+#include "windows/new_text.h"
 
 namespace cfgtool {
 namespace {
@@ -825,7 +826,7 @@ std::vector<std::string> definition_warnings(const SynthDefinition& d) {
 // Configuration files.
 
 size_t full_size() { return config_file_size; }
-size_t read_size() { return config_file_size - 4; }  // the trailer is never read
+size_t read_size() { return config_file_size - 4; }  // the fields before the trailer
 
 // Why a load stops at this error number.
 std::string load_error_text(uint16_t error, size_t file_size) {
@@ -877,7 +878,7 @@ void list_trailer(const std::string& bytes, Listing& listing) {
     } else {
         const uint8_t* t = (const uint8_t*)bytes.data() + read_size();
         e.value = std::to_string(number_at(t, 2, false)) + " " + std::to_string(number_at(t + 2, 2, false));
-        e.note = "never read";
+        e.note = "the second word's bit 0 switches the reading of new text on";
     }
     listing.push_back(e);
     if (bytes.size() > full_size())
@@ -977,6 +978,7 @@ struct Options {
     std::string output, definition, port, description;
     std::vector<std::string> baud;
     bool has_description = false;
+    bool new_text = false;
 };
 
 std::string parse_options(const std::vector<std::string>& args, size_t from, Options& o) {
@@ -993,6 +995,10 @@ std::string parse_options(const std::vector<std::string>& args, size_t from, Opt
             if (!value(o.definition)) return "--definition wants a file name";
         } else if (a == "--port") {
             if (!value(o.port)) return "--port wants a number";
+        } else if (a == "--new-text") {
+            std::string v;
+            if (!value(v) || (v != "on" && v != "off")) return "--new-text wants on or off";
+            o.new_text = v == "on";
         } else if (a == "--description") {
             if (!value(o.description)) return "--description wants a text";
             o.has_description = true;
@@ -1018,9 +1024,10 @@ const char usage[] =
     "usage: orvo-cfg show FILE            every field of a configuration (.CFG) or definition (.DEF)\n"
     "       orvo-cfg build TEXT -o FILE   a configuration or definition from the text show prints\n"
     "       orvo-cfg build --definition FILE.DEF [--port N] [--baud B [P W S]]\n"
-    "                      [--description TEXT] -o FILE.CFG\n"
+    "                      [--description TEXT] [--new-text on|off] -o FILE.CFG\n"
     "                                     a configuration holding that definition, as Orvo\n"
-    "                                     would save it right after \"ORVO other\"\n"
+    "                                     would save it right after \"ORVO other\" (with the\n"
+    "                                     reading of new text switched on or off, the default)\n"
     "       orvo-cfg check FILE           whether Orvo accepts the file; if not, which field is\n"
     "                                     wrong, with the error number Orvo gives\n"
     "       orvo-cfg diff A B             the fields in which two files differ\n"
@@ -1116,6 +1123,7 @@ Outcome build_command(const Options& opt) {
         // that starting it always sends the rate: Orvo's rate before any
         // start, or the next one when the definition starts at that.
         speech_rate = d.default_rate == s.initial_rate ? (uint16_t)(s.initial_rate + 1) : s.initial_rate;
+        new_text_reading = opt.new_text ? 1 : 0;
         s.in_program([] { write_config("OUT.CFG"); });
         image = s.get("OUT.CFG");
     } else {

@@ -9,6 +9,7 @@
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "windows/monitor.h"
+#include "windows/new_text.h"
 
 RESIDENT uint8_t screen_hook_busy = 0;
 
@@ -27,6 +28,10 @@ void screen_hook(Regs& r) {
         screen_hook_busy = 1;
         uint8_t function = r.ah();
         uint8_t c = r.al();
+        // Writes and scrolls: the screen is looked at on the next tick.
+        if (function == 0x06 || function == 0x07 || function == 0x09 || function == 0x0A || function == 0x0E ||
+            function == 0x13)
+            new_text_screen_call();
         if (reader_mode != 0 && screen_write_echo == 1 && (function == 0x09 || function == 0x0E) &&
             (speak_high_characters == 1 || (c >= 0x20 && c <= 0x7F))) {
             CursorPos at = video_get_cursor();
@@ -36,6 +41,7 @@ void screen_hook(Regs& r) {
                 // Spoken before the BIOS draws it; without letter by letter
                 // the background task ends the phrase once echo falls silent.
                 speak_char(c);
+                new_text_echoed();
                 if (letter_by_letter == 1) end_phrase();
                 last_echo_time = bios_tick_count();
             }

@@ -9,6 +9,7 @@
 #include "speech/speech_keys.h"
 #include "windows/colours.h"
 #include "windows/monitor.h"
+#include "windows/new_text.h"
 #include "windows/window_commands.h"
 
 namespace {
@@ -82,6 +83,8 @@ const HotKeyEntry hot_key_table[] = {
     {0x3920, ctrl_right_shift, toggle_space_names},
     {0x342E, ctrl_left_shift, toggle_punctuation},
     {0x342E, ctrl_right_shift, toggle_punctuation},
+    {0x316E, ctrl_left_shift, toggle_new_text},
+    {0x316E, ctrl_right_shift, toggle_new_text},
     // Keypad plus and minus.
     {0x4E2B, alt, faster},
     {0x4E2B, ctrl, ctrl_plus_key},

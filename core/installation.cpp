@@ -16,6 +16,7 @@
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
+#include "windows/new_text.h"
 
 START_ONLY_DATA const BaudEntry baud_table[] = {
     {"150", 1}, {"300", 2}, {"600", 3}, {"1200", 4}, {"2400", 5}, {"4800", 6}, {"9600", 7}, {nullptr, 0},
@@ -268,5 +269,7 @@ START_ONLY uint16_t finish_installation() {
     dos_print(START_TEXT("To enter Review Mode:\nhold down the left shift key and press enter. Wait for the beep. \n"));
     dos_print(START_TEXT("To access Help, hold down the Control key and either shift key and type H. \n\n"));
     print_format(START_TEXT("System speed is %d.%d."), system_speed / 10, system_speed % 10);
+    // Orvo's own banner is not new text to read.
+    new_text_baseline();
     return 1;
 }

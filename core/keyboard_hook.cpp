@@ -6,6 +6,7 @@
 #include "speech/speech.h"
 #include "speech/speech_keys.h"
 #include "speech/speech_state.h"
+#include "windows/new_text.h"
 
 RESIDENT uint16_t last_shift_state = 0;
 
@@ -80,6 +81,9 @@ void keyboard_hook(Regs& r) {
     uint8_t scan_code = port_in(keyboard_data_port);
     uint8_t shift_state = bios_shift_state();
     bool silence_now = shift_silences == 1 && shift_state != last_shift_state;
+    // A key press ends the reading of new text: its stop goes with the
+    // shift key's silence, at the same safe points.
+    bool cut_new_text = new_text_key(scan_code);
     // Kept up to date with the option off too, so switching it on does not
     // count as a change.
     last_shift_state = shift_state;
@@ -91,7 +95,8 @@ void keyboard_hook(Regs& r) {
     // this one, so a key typed ahead is lost. Its silence comes after.
     if (may_be_hot_key(scan_code, shift_state)) {
         if (silence_now) shift_changed_silence(shift_state);
-        silence_now = false;
+        if (cut_new_text && !silence_now) stop_speech(0);
+        silence_now = cut_new_text = false;
         if (dispatch_hot_key(hot_key_table, scan_code, shift_state) != 0) {
             acknowledge_key();
             disable_interrupts();
@@ -104,9 +109,12 @@ void keyboard_hook(Regs& r) {
     // The BIOS reads the same byte from the port, stores the key and ends
     // the interrupt.
     call_far(saved_vectors[saved_keyboard], r);
-    if (!silence_now) return;
+    if (!silence_now && !cut_new_text) return;
     keyboard_busy = 1;
-    shift_changed_silence(shift_state);
+    if (silence_now)
+        shift_changed_silence(shift_state);
+    else
+        stop_speech(0);
     disable_interrupts();
     keyboard_busy = 0;
 }

@@ -7,6 +7,7 @@
 #include "review/reading_engine.h"
 #include "speech/speech_state.h"
 #include "windows/monitor.h"
+#include "windows/new_text.h"
 
 RESIDENT uint16_t tick_busy = 0;
 RESIDENT uint16_t installation_done = 0;
@@ -71,6 +72,7 @@ static_assert(sizeof last_echo_time == 4, "double word");
 static_assert(sizeof background_task == 4 && sizeof engine_running == 4, "double words");
 #endif
 static_assert(sizeof shift_warning_counter == 1 && sizeof previous_shift_byte == 1, "bytes");
+static_assert(sizeof new_text_reading == 1, "byte");
 static_assert(sizeof tracking_counter == 1 && sizeof tracking_period == 1 && sizeof tracking_enabled == 1, "bytes");
 static_assert(sizeof monitor_counter == 1 && sizeof monitor_period == 1 && sizeof monitoring_enabled == 1, "bytes");
 static_assert(saved_timer == 0 && sizeof(FarPtr) == 4, "the timer's saved vector first, offset then segment");

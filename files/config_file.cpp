@@ -17,6 +17,7 @@
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
+#include "windows/new_text.h"
 
 RESIDENT uint16_t version_major = version_major_default;
 RESIDENT uint16_t version_minor = version_minor_default;
@@ -28,7 +29,9 @@ RESIDENT uint8_t file_image[config_file_size] = {};
 
 namespace {
 
-enum : uint16_t { trailer_mark = 255 };
+// The trailer's second word, unread by older copies: bit 0 switches the
+// reading of new text on.
+enum : uint16_t { trailer_mark = 255, trailer_new_text = 0x0001 };
 
 // A field whose values index a table, place something on the screen or name
 // a mode is checked one unit at a time (index: the unit's place in the field).
@@ -176,7 +179,7 @@ uint16_t write_config(const char* name) {
     }
     if (!error && dos_write(save.handle, &current_definition(), sizeof(SynthDefinition)) != sizeof(SynthDefinition))
         error = definition_error;
-    const uint16_t trailer[2] = {trailer_mark, 0};
+    const uint16_t trailer[2] = {trailer_mark, (uint16_t)(new_text_reading ? trailer_new_text : 0)};
     if (!error && dos_write(save.handle, trailer, sizeof trailer) != sizeof trailer) error = trailer_error;
     if (error) return safe_save_failed(save, error, name);
     if (!safe_save_commit(save, name)) return 0;
@@ -201,8 +204,8 @@ uint16_t load_config(const char* name) {
         return 0;
     }
     // The whole file is read and checked before anything changes.
-    const uint16_t wanted = with_synth ? config_file_size - 4 : config_synth_offset;
-    int got = dos_read(handle, file_image, wanted);
+    // The trailer too, where the file has one: it holds a switch.
+    int got = dos_read(handle, file_image, config_file_size);
     uint16_t error = got < 0 ? 1 : check_config_image(file_image, (uint16_t)got, with_synth);
     if (error) {
         dos_close(handle);
@@ -214,6 +217,8 @@ uint16_t load_config(const char* name) {
         return 0;
     }
     apply_image(with_synth);
+    new_text_reading = got == config_file_size && (file_image[config_file_size - 2] & trailer_new_text) ? 1 : 0;
+    if (new_text_reading) new_text_baseline();
     // The reader is off exactly when its mode is 0, whatever the file said.
     reader_lock = reader_mode == 0 ? 1 : 0;
     speak_text(" File red successfully. ");

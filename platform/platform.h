@@ -108,6 +108,10 @@ uint32_t peek32(uint16_t segment, uint16_t offset);
 // count bytes from segment:offset into out, as peek8 would read them one by
 // one (the offset wraps within the segment), in one go.
 void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count);
+// A 16-bit digest of the characters (not the attributes) of pairs * 2 text
+// cells from segment:offset: cheap enough to tell on every tick whether a
+// stretch of the screen has changed.
+uint16_t text_cells_digest(uint16_t segment, uint16_t offset, uint16_t pairs);
 void poke8(uint16_t segment, uint16_t offset, uint8_t value);
 void poke16(uint16_t segment, uint16_t offset, uint16_t value);
 

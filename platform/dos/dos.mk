@@ -119,7 +119,7 @@ $(OUT)/%.DEF: synths/%.DEF
 $(OUT)/%.CFG: synths/%.DEF $(CFG_TOOL)
 	@mkdir -p $(OUT)
 	@echo "  CFG $@"
-	@$(CFG_TOOL) build --definition $< -o $@
+	@$(CFG_TOOL) build --definition $< --new-text on -o $@
 
 # The tool is the host build's: brought up to date on every make.
 .PHONY: cfg_tool_always

@@ -122,3 +122,24 @@ void spin(uint32_t count) {
         if (bios_tick_count() == never) return;
     while (--count != 0);
 }
+
+// Five instructions a pair of cells: the watch of new text runs it on every
+// tick. A stretch across the end of the segment (never a text page) would
+// fault: it gives 0.
+uint16_t text_cells_digest(uint16_t segment, uint16_t offset, uint16_t pairs) {
+    if (pairs == 0 || (uint32_t)offset + 4u * pairs > 0x10000u) return 0;
+    uint32_t digest = 0, at = offset, count = pairs, cells;
+    load_fs(segment);
+    asm volatile(
+        "1:\n\t"
+        "movl %%fs:(%k1), %3\n\t"
+        "andl $0x00FF00FF, %3\n\t"
+        "roll $5, %0\n\t"
+        "addl %3, %0\n\t"
+        "addl $4, %k1\n\t"
+        "loopl 1b"
+        : "+r"(digest), "+r"(at), "+c"(count), "=&r"(cells)
+        :
+        : "memory", "cc");
+    return (uint16_t)(digest ^ (digest >> 16));
+}

@@ -45,6 +45,9 @@ orvo_entry_timer:
         // changed or Caps Lock held with Shift.
         cmpl    $0, %cs:last_echo_time
         jne     full
+        // The watch of new text looks at the screen on every tick.
+        cmpb    $0, %cs:new_text_reading
+        jne     full
         cmpb    $0, %cs:shift_warning_counter
         jne     full
         pushw   %ds

@@ -1,0 +1,291 @@
+#include "windows/new_text.h"
+
+#include "platform/bios_calls.h"
+#include "platform/shared_state.h"
+#include "review/reading_engine.h"
+#include "review/window_table.h"
+#include "speech/beeper.h"
+#include "speech/naming.h"
+#include "speech/speech.h"
+#include "speech/speech_state.h"
+#include "windows/monitor.h"
+
+RESIDENT uint8_t new_text_reading = 0;
+
+namespace {
+
+enum : uint16_t {
+    rows = screen_rows,
+    halves = 2 * screen_rows,
+    settle_looks = 2,    // whole looks without a change before reading
+    longest_wait = 18,   // ticks of steady change after which it is read anyway
+    chatter_ticks = 55,  // three seconds
+    mode_offset = 0x0049,  // the video mode, then the columns
+    cursor_offset = 0x0050,
+};
+
+// The digests of each half row at the latest look, and of each row as it was
+// last taken in (read, or passed over).
+RESIDENT uint16_t seen[halves] = {};
+RESIDENT uint16_t heard[rows] = {};
+// The low word of the tick count when a row was last read, or, while it is
+// held as chatter, when it last changed.
+RESIDENT uint16_t stamp[rows] = {};
+// One bit a row: held as chatter, waiting to be read, the cursor's at a key.
+RESIDENT uint32_t held = 0;
+RESIDENT uint32_t due = 0;
+RESIDENT uint32_t typed = 0;
+// Until this tick what was read may still be being spoken.
+RESIDENT uint32_t speaking_until = 0;
+// The mode and columns word the digests were taken in (0: no text screen),
+// and what follows from it.
+RESIDENT uint16_t geometry = 0;
+RESIDENT uint16_t text_segment = 0;
+RESIDENT uint16_t row_bytes = 0;
+RESIDENT uint16_t half_pairs = 0;
+RESIDENT uint16_t blank_row = 0;  // the digest of a row of blanks
+RESIDENT uint16_t last_cursor = 0;
+RESIDENT uint8_t sweep = 0;   // the half row the next quiet tick looks at
+RESIDENT uint8_t awake = 0;   // ticks since a change woke the watch; 0: quiet
+RESIDENT uint8_t still = 0;   // whole looks in a row that found no change
+RESIDENT uint8_t echoed = 0;
+RESIDENT uint8_t started = 0;
+RESIDENT uint8_t poked = 0;
+RESIDENT uint8_t cut = 0;     // a key asked the row being read to stop
+
+uint16_t look_at(uint16_t half) {
+    uint16_t offset = (uint16_t)((half >> 1) * row_bytes + (half & 1) * half_pairs * 4);
+    return text_cells_digest(text_segment, offset, half_pairs);
+}
+
+uint16_t row_digest(uint16_t left, uint16_t right) { return (uint16_t)((left << 3 | left >> 13) ^ right); }
+
+uint16_t seen_row(uint16_t row) { return row_digest(seen[2 * row], seen[2 * row + 1]); }
+
+uint16_t now() { return (uint16_t)bios_tick_count(); }
+
+uint32_t bit(uint16_t row) { return (uint32_t)1 << row; }
+
+void wake() {
+    if (awake == 0) awake = 1;
+    still = 0;
+}
+
+// A new mode or width: nothing of the old digests holds, and every row with
+// text on it is new. Modes Orvo cannot read as text are not watched.
+void take_geometry(uint16_t g) {
+    geometry = g;
+    uint8_t mode = (uint8_t)g, width = (uint8_t)(g >> 8);
+    if (!(mode <= 3 || mode == 7) || width < 4 || width > 132) {
+        half_pairs = 0;
+        return;
+    }
+    text_segment = mode == 7 ? 0xB000 : 0xB800;
+    row_bytes = (uint16_t)(width * 2);
+    half_pairs = (uint16_t)(width / 4);
+    // A row of blanks, by the same arithmetic as the platform's digest.
+    uint32_t digest = 0;
+    for (uint16_t i = half_pairs; i > 0; i--) digest = ((digest << 5) | (digest >> 27)) + 0x00200020u;
+    uint16_t half = (uint16_t)(digest ^ (digest >> 16));
+    blank_row = row_digest(half, half);
+    for (uint16_t h = 0; h < halves; h++) seen[h] = (uint16_t)~look_at(h);
+    for (uint16_t r = 0; r < rows; r++) heard[r] = (uint16_t)~blank_row;
+    held = due = typed = 0;
+    wake();
+}
+
+// Every half row; true when one differs from the last look.
+bool look() {
+    bool changed = false;
+    for (uint16_t h = 0; h < halves; h++) {
+        uint16_t d = look_at(h);
+        if (d != seen[h]) changed = true;
+        seen[h] = d;
+    }
+    return changed;
+}
+
+// How far the heard rows moved up: the shift under which most rows with
+// text on them are found again (0 when none is).
+uint16_t scroll_of(const uint16_t* fresh) {
+    uint16_t best_shift = 0, best = 0;
+    for (uint16_t shift = 0; shift < rows; shift++) {
+        uint16_t found = 0;
+        for (uint16_t r = 0; r + shift < rows; r++)
+            if (fresh[r] != blank_row && fresh[r] == heard[r + shift]) found++;
+        if (found > best) {
+            best = found;
+            best_shift = shift;
+        }
+    }
+    return best_shift;
+}
+
+// Rows a monitored window of the current bank covers: the monitor reads them.
+uint32_t monitored_rows() {
+    uint32_t mask = 0;
+    if (!monitoring_enabled || current_bank >= bank_count) return 0;
+    const ScreenWindow* w = &window_table[current_bank * windows_per_bank + 1];
+    for (uint16_t slot = 0; slot < windows_per_bank; slot++, w++)
+        if (w->monitored == 1)
+            for (uint16_t r = w->top; r <= w->bottom && r <= rows; r++) mask |= bit((uint16_t)(r - 1));
+    return mask;
+}
+
+// The settled screen against what was heard: which rows are new.
+void take_in() {
+    uint16_t fresh[rows];
+    for (uint16_t r = 0; r < rows; r++) fresh[r] = seen_row(r);
+    uint16_t shift = scroll_of(fresh);
+    held >>= shift;
+    due >>= shift;
+    uint32_t passed_over = (typed >> shift) | monitored_rows();
+    // Chatter is a few rows changing where they stand; most of the screen
+    // new is a new page, read whole.
+    uint16_t changes = 0;
+    for (uint16_t r = 0; r + shift < rows; r++)
+        if (fresh[r] != heard[r + shift]) changes++;
+    bool local = changes <= rows / 3;
+    uint16_t t = now();
+    for (uint16_t r = 0; r < rows; r++) {
+        uint32_t b = bit(r);
+        uint16_t from = (uint16_t)(r + shift);
+        bool changed = from >= rows || fresh[r] != heard[from];
+        stamp[r] = from < rows ? stamp[from] : (uint16_t)(t - chatter_ticks);
+        heard[r] = fresh[r];
+        bool quiet = !local || (uint16_t)(t - stamp[r]) >= chatter_ticks;
+        if (fresh[r] == blank_row || (passed_over & b) || (echoed && changed)) {
+            held &= ~b;
+            due &= ~b;
+        } else if (changed && ((held & b) || !quiet)) {
+            held |= b;
+            due &= ~b;
+            stamp[r] = t;
+        } else if (changed || ((held & b) && quiet)) {
+            held &= ~b;
+            due |= b;
+        }
+    }
+    typed = 0;
+    echoed = 0;
+}
+
+bool blank_char(uint8_t c) { return c <= 0x20 || c == 0xFF || (c >= 0x80 && !speak_high_characters); }
+
+// Reads a row's text, runs of blanks as one, none at the ends.
+void read_row(uint16_t row) {
+    uint16_t offset = (uint16_t)(row * row_bytes), end = (uint16_t)(offset + row_bytes);
+    uint16_t spoken = 0;
+    bool gap = false;
+    for (; offset < end && !cut; offset += 2) {
+        uint8_t ch = peek8(text_segment, offset);
+        if (blank_char(ch)) {
+            gap = spoken != 0;
+            continue;
+        }
+        if (gap) speak_char(' ');
+        gap = false;
+        speak_char(ch);
+        spoken++;
+    }
+    if (spoken == 0 || cut) return;
+    end_phrase();
+    // About twenty characters a second: speech the synthesizer may still be
+    // giving when a key comes.
+    uint32_t t = bios_tick_count();
+    if ((int32_t)(speaking_until - t) < 0) speaking_until = t;
+    speaking_until += spoken;
+}
+
+// The first row waiting, if it is still what was taken in: otherwise the
+// screen has moved and the next look places it again.
+void read_next_row() {
+    uint16_t r = 0;
+    while (r < rows && !(due & bit(r))) r++;
+    if (r == rows) return;
+    if (row_digest(look_at((uint16_t)(2 * r)), look_at((uint16_t)(2 * r + 1))) != heard[r]) {
+        wake();
+        return;
+    }
+    due &= ~bit(r);
+    stamp[r] = now();
+    read_row(r);
+}
+
+bool paused() { return in_review_mode || engine_running || dialog_waiting || keyboard_busy; }
+
+}  // namespace
+
+void new_text_baseline() {
+    started = 1;
+    take_geometry(peek16(bios_data_segment, mode_offset));
+    if (half_pairs == 0) return;
+    look();
+    uint16_t t = (uint16_t)(now() - chatter_ticks);
+    for (uint16_t r = 0; r < rows; r++) {
+        heard[r] = seen_row(r);
+        stamp[r] = t;
+    }
+    awake = still = echoed = 0;
+    last_cursor = peek16(bios_data_segment, cursor_offset);
+}
+
+bool new_text_tick() {
+    if (!new_text_reading || !started || paused()) return false;
+    uint16_t g = peek16(bios_data_segment, mode_offset);
+    if (g != geometry) take_geometry(g);
+    if (half_pairs == 0) return false;
+    uint16_t cursor = peek16(bios_data_segment, cursor_offset);
+    if (cursor != last_cursor || poked) wake();
+    last_cursor = cursor;
+    poked = 0;
+    if (!awake) {
+        uint8_t h = sweep;
+        sweep = (uint8_t)(h + 1 < halves ? h + 1 : 0);
+        if (look_at(h) != seen[h]) wake();
+        // A row held as chatter is looked at again about once a second.
+        if (held && (now() & 0x0F) == 0) wake();
+    }
+    return awake || due;
+}
+
+void new_text_work() {
+    if (awake) {
+        still = look() ? 0 : (uint8_t)(still + 1);
+        if (awake < 255) awake++;
+        if (still < settle_looks && awake < longest_wait) return;
+        take_in();
+        awake = still = 0;
+    }
+    cut = 0;
+    if (due) read_next_row();
+}
+
+bool new_text_key(uint8_t scan_code) {
+    if (!new_text_reading || (scan_code & 0x80) || scan_code == 0xE0 || scan_code == 0xE1) return false;
+    uint8_t row = peek8(bios_data_segment, cursor_offset + 1);
+    if (row < rows) typed |= bit(row);
+    wake();
+    due = 0;
+    cut = 1;
+    uint32_t t = bios_tick_count();
+    bool speaking = (int32_t)(speaking_until - t) > 0;
+    speaking_until = t;
+    return speaking;
+}
+
+void new_text_echoed() { echoed = 1; }
+
+void new_text_screen_call() { poked = 1; }
+
+uint16_t toggle_new_text(uint16_t) {
+    new_text_reading = new_text_reading ? 0 : 1;
+    if (new_text_reading) {
+        new_text_baseline();
+        tone();
+    } else {
+        due = 0;
+        tones(2);
+    }
+    return 1;
+}
