@@ -11,6 +11,7 @@
 #include "speech/line_input.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
+#include "windows/new_text.h"
 
 RESIDENT uint8_t monitoring_enabled = 0;
 RESIDENT uint8_t tracking_enabled = 0;
@@ -365,6 +366,7 @@ namespace {
 // The passes background_tick found due at this tick, for tick_work.
 RESIDENT uint8_t tracking_due = 0;
 RESIDENT uint8_t monitor_due = 0;
+RESIDENT uint8_t new_text_due = 0;
 
 bool caps_warning_held(uint8_t shift) { return (shift & shift_caps_lock) && (shift & (shift_left | shift_right)); }
 
@@ -391,13 +393,16 @@ void tick_work() {
     }
 
     if (tracking_due) track_colour_bars();
-    if (!monitor_due) return;
-    for (uint16_t slot = 1; slot <= windows_per_bank; slot++) {
-        uint16_t n = window_of_slot(slot);
-        if (window_table[n].monitored != 1 || !window_changed(n)) continue;
-        read_window(window_table[n].related);
-        take_snapshot(n);
+    if (monitor_due) {
+        for (uint16_t slot = 1; slot <= windows_per_bank; slot++) {
+            uint16_t n = window_of_slot(slot);
+            if (window_table[n].monitored != 1 || !window_changed(n)) continue;
+            read_window(window_table[n].related);
+            take_snapshot(n);
+        }
     }
+    // After the monitor, so that a monitored window's change is its to read.
+    if (new_text_due) new_text_work();
 }
 
 }  // namespace
@@ -413,9 +418,10 @@ void background_tick() {
         tracking_due = period_ends(tracking_counter, tracking_period) && tracking_enabled;
         monitor_due = period_ends(monitor_counter, monitor_period) && monitoring_enabled;
     }
+    new_text_due = new_text_tick();
     uint8_t shift = bios_shift_state();
     bool shift_work = shift != previous_shift_byte || caps_warning_held(shift) || shift_warning_counter != 0;
-    if (tracking_due || monitor_due || last_echo_time != 0 || shift_work) run_background_work(tick_work);
+    if (tracking_due || monitor_due || new_text_due || last_echo_time != 0 || shift_work) run_background_work(tick_work);
 }
 
 uint16_t toggle_monitoring(uint16_t) { return flip(monitoring_enabled); }
