@@ -1,5 +1,7 @@
 #include "core/timer_hook.h"
 
+#include <stddef.h>
+
 #include "core/installation.h"
 #include "core/keyboard_hook.h"
 #include "core/review_mode.h"
@@ -73,6 +75,16 @@ static_assert(sizeof background_task == 4 && sizeof engine_running == 4, "double
 #endif
 static_assert(sizeof shift_warning_counter == 1 && sizeof previous_shift_byte == 1, "bytes");
 static_assert(sizeof new_text_reading == 1, "byte");
+static_assert(offsetof(NewTextWatch, due) == 0 && offsetof(NewTextWatch, held) == 4, "the watch's masks");
+static_assert(offsetof(NewTextWatch, geometry) == 8 && offsetof(NewTextWatch, text_segment) == 10 &&
+                  offsetof(NewTextWatch, half_pairs) == 12 && offsetof(NewTextWatch, sweep_offset) == 14 &&
+                  offsetof(NewTextWatch, last_cursor) == 16,
+              "the watch's words");
+static_assert(offsetof(NewTextWatch, sweep) == 18 && offsetof(NewTextWatch, awake) == 19 &&
+                  offsetof(NewTextWatch, started) == 20 && offsetof(NewTextWatch, poked) == 21 &&
+                  offsetof(NewTextWatch, seen) == 22,
+              "the watch's bytes and digests");
+static_assert(sizeof in_review_mode == 2 && sizeof dialog_waiting == 1, "pause flags");
 static_assert(sizeof tracking_counter == 1 && sizeof tracking_period == 1 && sizeof tracking_enabled == 1, "bytes");
 static_assert(sizeof monitor_counter == 1 && sizeof monitor_period == 1 && sizeof monitoring_enabled == 1, "bytes");
 static_assert(saved_timer == 0 && sizeof(FarPtr) == 4, "the timer's saved vector first, offset then segment");

@@ -11,6 +11,7 @@
 #include "windows/monitor.h"
 
 RESIDENT uint8_t new_text_reading = 0;
+RESIDENT NewTextWatch new_text_watch = {};
 
 namespace {
 
@@ -24,73 +25,63 @@ enum : uint16_t {
     cursor_offset = 0x0050,
 };
 
-// The digests of each half row at the latest look, and of each row as it was
-// last taken in (read, or passed over).
-RESIDENT uint16_t seen[halves] = {};
+
+constexpr NewTextWatch& w = new_text_watch;
+
+// The digests of each row as it was last taken in (read, or passed over).
 RESIDENT uint16_t heard[rows] = {};
 // The low word of the tick count when a row was last read, or, while it is
 // held as chatter, when it last changed.
 RESIDENT uint16_t stamp[rows] = {};
-// One bit a row: held as chatter, waiting to be read, the cursor's at a key.
-RESIDENT uint32_t held = 0;
-RESIDENT uint32_t due = 0;
-RESIDENT uint32_t typed = 0;
+RESIDENT uint32_t typed = 0;  // one bit a row: the cursor's at a key press
 // Until this tick what was read may still be being spoken.
 RESIDENT uint32_t speaking_until = 0;
-// The mode and columns word the digests were taken in (0: no text screen),
-// and what follows from it.
-RESIDENT uint16_t geometry = 0;
-RESIDENT uint16_t text_segment = 0;
 RESIDENT uint16_t row_bytes = 0;
-RESIDENT uint16_t half_pairs = 0;
 RESIDENT uint16_t blank_row = 0;  // the digest of a row of blanks
-RESIDENT uint16_t last_cursor = 0;
-RESIDENT uint8_t sweep = 0;   // the half row the next quiet tick looks at
-RESIDENT uint8_t awake = 0;   // ticks since a change woke the watch; 0: quiet
-RESIDENT uint8_t still = 0;   // whole looks in a row that found no change
+RESIDENT uint8_t still = 0;       // whole looks in a row that found no change
 RESIDENT uint8_t echoed = 0;
-RESIDENT uint8_t started = 0;
-RESIDENT uint8_t poked = 0;
-RESIDENT uint8_t cut = 0;     // a key asked the row being read to stop
+RESIDENT uint8_t cut = 0;         // a key asked the row being read to stop
 
 uint16_t look_at(uint16_t half) {
-    uint16_t offset = (uint16_t)((half >> 1) * row_bytes + (half & 1) * half_pairs * 4);
-    return text_cells_digest(text_segment, offset, half_pairs);
+    return text_cells_digest(w.text_segment, (uint16_t)(half * w.half_pairs * 4), w.half_pairs);
 }
 
 uint16_t row_digest(uint16_t left, uint16_t right) { return (uint16_t)((left << 3 | left >> 13) ^ right); }
 
-uint16_t seen_row(uint16_t row) { return row_digest(seen[2 * row], seen[2 * row + 1]); }
+uint16_t seen_row(uint16_t row) { return row_digest(w.seen[2 * row], w.seen[2 * row + 1]); }
 
 uint16_t now() { return (uint16_t)bios_tick_count(); }
 
 uint32_t bit(uint16_t row) { return (uint32_t)1 << row; }
 
 void wake() {
-    if (awake == 0) awake = 1;
+    if (w.awake == 0) w.awake = 1;
     still = 0;
 }
 
 // A new mode or width: nothing of the old digests holds, and every row with
 // text on it is new. Modes Orvo cannot read as text are not watched.
 void take_geometry(uint16_t g) {
-    geometry = g;
+    w.geometry = g;
+    w.sweep = 0;
+    w.sweep_offset = 0;
     uint8_t mode = (uint8_t)g, width = (uint8_t)(g >> 8);
-    if (!(mode <= 3 || mode == 7) || width < 4 || width > 132) {
-        half_pairs = 0;
+    // A half row is whole pairs of cells, so that half rows follow each other.
+    if (!(mode <= 3 || mode == 7) || width < 4 || width > 132 || width % 4 != 0) {
+        w.half_pairs = 0;
         return;
     }
-    text_segment = mode == 7 ? 0xB000 : 0xB800;
+    w.text_segment = mode == 7 ? 0xB000 : 0xB800;
     row_bytes = (uint16_t)(width * 2);
-    half_pairs = (uint16_t)(width / 4);
+    w.half_pairs = (uint16_t)(width / 4);
     // A row of blanks, by the same arithmetic as the platform's digest.
     uint32_t digest = 0;
-    for (uint16_t i = half_pairs; i > 0; i--) digest = ((digest << 5) | (digest >> 27)) + 0x00200020u;
+    for (uint16_t i = w.half_pairs; i > 0; i--) digest = ((digest << 5) | (digest >> 27)) + 0x00200020u;
     uint16_t half = (uint16_t)(digest ^ (digest >> 16));
     blank_row = row_digest(half, half);
-    for (uint16_t h = 0; h < halves; h++) seen[h] = (uint16_t)~look_at(h);
+    for (uint16_t h = 0; h < halves; h++) w.seen[h] = (uint16_t)~look_at(h);
     for (uint16_t r = 0; r < rows; r++) heard[r] = (uint16_t)~blank_row;
-    held = due = typed = 0;
+    w.held = w.due = typed = 0;
     wake();
 }
 
@@ -99,8 +90,8 @@ bool look() {
     bool changed = false;
     for (uint16_t h = 0; h < halves; h++) {
         uint16_t d = look_at(h);
-        if (d != seen[h]) changed = true;
-        seen[h] = d;
+        if (d != w.seen[h]) changed = true;
+        w.seen[h] = d;
     }
     return changed;
 }
@@ -125,10 +116,10 @@ uint16_t scroll_of(const uint16_t* fresh) {
 uint32_t monitored_rows() {
     uint32_t mask = 0;
     if (!monitoring_enabled || current_bank >= bank_count) return 0;
-    const ScreenWindow* w = &window_table[current_bank * windows_per_bank + 1];
-    for (uint16_t slot = 0; slot < windows_per_bank; slot++, w++)
-        if (w->monitored == 1)
-            for (uint16_t r = w->top; r <= w->bottom && r <= rows; r++) mask |= bit((uint16_t)(r - 1));
+    const ScreenWindow* win = &window_table[current_bank * windows_per_bank + 1];
+    for (uint16_t slot = 0; slot < windows_per_bank; slot++, win++)
+        if (win->monitored == 1)
+            for (uint16_t r = win->top; r <= win->bottom && r <= rows; r++) mask |= bit((uint16_t)(r - 1));
     return mask;
 }
 
@@ -137,8 +128,7 @@ void take_in() {
     uint16_t fresh[rows];
     for (uint16_t r = 0; r < rows; r++) fresh[r] = seen_row(r);
     uint16_t shift = scroll_of(fresh);
-    held >>= shift;
-    due >>= shift;
+    uint32_t held = w.held >> shift, due = w.due >> shift;
     uint32_t passed_over = (typed >> shift) | monitored_rows();
     // Chatter is a few rows changing where they stand; most of the screen
     // new is a new page, read whole.
@@ -166,6 +156,8 @@ void take_in() {
             due |= b;
         }
     }
+    w.held = held;
+    w.due = due;
     typed = 0;
     echoed = 0;
 }
@@ -178,7 +170,7 @@ void read_row(uint16_t row) {
     uint16_t spoken = 0;
     bool gap = false;
     for (; offset < end && !cut; offset += 2) {
-        uint8_t ch = peek8(text_segment, offset);
+        uint8_t ch = peek8(w.text_segment, offset);
         if (blank_char(ch)) {
             gap = spoken != 0;
             continue;
@@ -201,64 +193,71 @@ void read_row(uint16_t row) {
 // screen has moved and the next look places it again.
 void read_next_row() {
     uint16_t r = 0;
-    while (r < rows && !(due & bit(r))) r++;
+    while (r < rows && !(w.due & bit(r))) r++;
     if (r == rows) return;
     if (row_digest(look_at((uint16_t)(2 * r)), look_at((uint16_t)(2 * r + 1))) != heard[r]) {
         wake();
         return;
     }
-    due &= ~bit(r);
+    w.due &= ~bit(r);
     stamp[r] = now();
     read_row(r);
 }
 
-bool paused() { return in_review_mode || engine_running || dialog_waiting || keyboard_busy; }
 
 }  // namespace
 
 void new_text_baseline() {
-    started = 1;
+    w.started = 1;
     take_geometry(peek16(bios_data_segment, mode_offset));
-    if (half_pairs == 0) return;
+    if (w.half_pairs == 0) return;
     look();
     uint16_t t = (uint16_t)(now() - chatter_ticks);
     for (uint16_t r = 0; r < rows; r++) {
         heard[r] = seen_row(r);
         stamp[r] = t;
     }
-    awake = still = echoed = 0;
-    last_cursor = peek16(bios_data_segment, cursor_offset);
+    w.awake = still = echoed = 0;
+    w.last_cursor = peek16(bios_data_segment, cursor_offset);
 }
 
+// The DOS timer entry makes the same quiet look itself, before it builds a
+// frame (platform/dos/timer_entry.S): keep the two in step.
 bool new_text_tick() {
-    if (!new_text_reading || !started || paused()) return false;
+    if (!new_text_reading || !w.started || in_review_mode || dialog_waiting || keyboard_busy || engine_running)
+        return false;
     uint16_t g = peek16(bios_data_segment, mode_offset);
-    if (g != geometry) take_geometry(g);
-    if (half_pairs == 0) return false;
+    if (g != w.geometry) take_geometry(g);
+    if (w.half_pairs == 0) return false;
     uint16_t cursor = peek16(bios_data_segment, cursor_offset);
-    if (cursor != last_cursor || poked) wake();
-    last_cursor = cursor;
-    poked = 0;
-    if (!awake) {
-        uint8_t h = sweep;
-        sweep = (uint8_t)(h + 1 < halves ? h + 1 : 0);
-        if (look_at(h) != seen[h]) wake();
-        // A row held as chatter is looked at again about once a second.
-        if (held && (now() & 0x0F) == 0) wake();
+    if (cursor != w.last_cursor || w.poked) wake();
+    w.last_cursor = cursor;
+    w.poked = 0;
+    // A row held as chatter is looked at again about once a second.
+    if (w.held && (now() & 0x0F) == 0) wake();
+    if (!w.awake) {
+        if (text_cells_digest(w.text_segment, w.sweep_offset, w.half_pairs) != w.seen[w.sweep]) {
+            wake();
+        } else if (++w.sweep < halves) {
+            w.sweep_offset = (uint16_t)(w.sweep_offset + w.half_pairs * 4);
+        } else {
+            w.sweep = 0;
+            w.sweep_offset = 0;
+        }
     }
-    return awake || due;
+    return w.awake || w.due;
 }
 
 void new_text_work() {
-    if (awake) {
+    if (w.awake) {
         still = look() ? 0 : (uint8_t)(still + 1);
-        if (awake < 255) awake++;
-        if (still < settle_looks && awake < longest_wait) return;
+        if (w.awake < 255) w.awake++;
+        if (still < settle_looks && w.awake < longest_wait) return;
         take_in();
-        awake = still = 0;
+        w.awake = still = 0;
     }
     cut = 0;
-    if (due) read_next_row();
+    if (w.due) read_next_row();
 }
 
 bool new_text_key(uint8_t scan_code) {
@@ -266,7 +265,7 @@ bool new_text_key(uint8_t scan_code) {
     uint8_t row = peek8(bios_data_segment, cursor_offset + 1);
     if (row < rows) typed |= bit(row);
     wake();
-    due = 0;
+    w.due = 0;
     cut = 1;
     uint32_t t = bios_tick_count();
     bool speaking = (int32_t)(speaking_until - t) > 0;
@@ -276,7 +275,7 @@ bool new_text_key(uint8_t scan_code) {
 
 void new_text_echoed() { echoed = 1; }
 
-void new_text_screen_call() { poked = 1; }
+void new_text_screen_call() { w.poked = 1; }
 
 uint16_t toggle_new_text(uint16_t) {
     new_text_reading = new_text_reading ? 0 : 1;
@@ -284,7 +283,7 @@ uint16_t toggle_new_text(uint16_t) {
         new_text_baseline();
         tone();
     } else {
-        due = 0;
+        w.due = 0;
         tones(2);
     }
     return 1;

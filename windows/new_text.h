@@ -19,6 +19,24 @@
 // The switch: saved with the configuration (its trailer's second word).
 extern uint8_t new_text_reading;
 
+// The watch's state that its quiet tick reads, which the DOS timer entry
+// reads too (at these offsets, checked where it is defined).
+struct NewTextWatch {
+    uint32_t due;          // one bit a row: waiting to be read
+    uint32_t held;         // one bit a row: held as chatter
+    uint16_t geometry;     // the BIOS's mode and columns word the digests hold
+    uint16_t text_segment;
+    uint16_t half_pairs;   // pairs of cells in half a row; 0: not watched
+    uint16_t sweep_offset; // where the half row the next quiet tick looks at begins
+    uint16_t last_cursor;  // the BIOS's cursor word at the last tick
+    uint8_t sweep;         // that half row's number
+    uint8_t awake;         // ticks since a change woke the watch; 0: quiet
+    uint8_t started;       // a first look has been taken
+    uint8_t poked;         // a program called the BIOS to write
+    uint16_t seen[2 * 25]; // each half row's digest at the latest look
+};
+extern NewTextWatch new_text_watch;
+
 // From the tick, interrupts off: true when new_text_work has something to do.
 bool new_text_tick();
 // The look, the reading of what changed, and one row read: background work.

@@ -17,6 +17,24 @@
 #define BIOS_SHIFT_STATE 0x0417
 #define SHIFT_EITHER 0x03
 #define SHIFT_CAPS_LOCK 0x40
+#define BIOS_VIDEO_MODE 0x0449  // and the columns after it
+#define BIOS_CURSOR 0x0450
+#define BIOS_TICK_COUNT 0x046C
+
+// The watch of new text, NewTextWatch (windows/new_text.h), field offsets.
+#define NT_DUE 0
+#define NT_HELD 4
+#define NT_GEOMETRY 8
+#define NT_SEGMENT 10
+#define NT_PAIRS 12
+#define NT_SWEEP_OFFSET 14
+#define NT_CURSOR 16
+#define NT_SWEEP 18
+#define NT_AWAKE 19
+#define NT_STARTED 20
+#define NT_POKED 21
+#define NT_SEEN 22
+#define NT_HALVES 50
 
         .globl  orvo_entry_timer
 orvo_entry_timer:
@@ -45,9 +63,6 @@ orvo_entry_timer:
         // changed or Caps Lock held with Shift.
         cmpl    $0, %cs:last_echo_time
         jne     full
-        // The watch of new text looks at the screen on every tick.
-        cmpb    $0, %cs:new_text_reading
-        jne     full
         cmpb    $0, %cs:shift_warning_counter
         jne     full
         pushw   %ds
@@ -66,6 +81,78 @@ orvo_entry_timer:
 1:      movzwl  %cs:keyboard_busy, %eax
         orl     %cs:engine_running, %eax
         jnz     chain
+        // The watch of new text (windows/new_text.cpp, new_text_tick): its
+        // quiet tick looks at one half row, here; anything more is work.
+        cmpb    $0, %cs:new_text_reading
+        je      5f
+        cmpb    $0, %cs:new_text_watch+NT_STARTED
+        je      5f
+        movw    %cs:in_review_mode, %ax
+        orb     %ah, %al
+        orb     %cs:dialog_waiting, %al
+        jnz     5f
+        movb    %cs:new_text_watch+NT_AWAKE, %al
+        orb     %cs:new_text_watch+NT_POKED, %al
+        jnz     full
+        cmpl    $0, %cs:new_text_watch+NT_DUE
+        jne     full
+        pushw   %ds
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        // A row held as chatter: work once in sixteen ticks.
+        cmpl    $0, %cs:new_text_watch+NT_HELD
+        je      6f
+        testb   $0x0F, BIOS_TICK_COUNT
+        jz      7f
+6:      movw    BIOS_VIDEO_MODE, %ax
+        cmpw    %cs:new_text_watch+NT_GEOMETRY, %ax
+        jne     7f
+        movw    BIOS_CURSOR, %ax
+        cmpw    %cs:new_text_watch+NT_CURSOR, %ax
+        jne     7f
+        popw    %ds
+        cmpw    $0, %cs:new_text_watch+NT_PAIRS
+        je      5f
+        // The half row's digest, as text_cells_digest makes it.
+        pushl   %ecx
+        pushl   %edx
+        pushl   %esi
+        pushw   %ds
+        movzwl  %cs:new_text_watch+NT_PAIRS, %ecx
+        movzwl  %cs:new_text_watch+NT_SWEEP_OFFSET, %esi
+        movw    %cs:new_text_watch+NT_SEGMENT, %ax
+        movw    %ax, %ds
+        xorl    %eax, %eax
+8:      movl    (%esi), %edx
+        andl    $0x00FF00FF, %edx
+        roll    $5, %eax
+        addl    %edx, %eax
+        addl    $4, %esi
+        loopl   8b
+        popw    %ds
+        movl    %eax, %edx
+        shrl    $16, %edx
+        xorw    %dx, %ax
+        movzbl  %cs:new_text_watch+NT_SWEEP, %esi
+        cmpw    %ax, %cs:new_text_watch+NT_SEEN(,%esi,2)
+        popl    %esi
+        popl    %edx
+        popl    %ecx
+        jne     full
+        // Unchanged: the next half row next time.
+        incb    %cs:new_text_watch+NT_SWEEP
+        cmpb    $NT_HALVES, %cs:new_text_watch+NT_SWEEP
+        jb      9f
+        movb    $0, %cs:new_text_watch+NT_SWEEP
+        movw    $0, %cs:new_text_watch+NT_SWEEP_OFFSET
+        jmp     5f
+9:      movw    %cs:new_text_watch+NT_PAIRS, %ax
+        shlw    $2, %ax
+        addw    %ax, %cs:new_text_watch+NT_SWEEP_OFFSET
+        jmp     5f
+7:      popw    %ds
+        jmp     full
+5:
         movb    %cs:tracking_counter, %al
         incb    %al
         cmpb    %cs:tracking_period, %al
