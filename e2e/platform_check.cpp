@@ -689,6 +689,30 @@ int program_main(int argc, char** argv) {
         dos_close(report_handle);
         return 0;
     }
+    // "PCHECK poke ROW WORD...": the words straight into video memory on
+    // that row (from 1), as full-screen programs write; the cursor stays.
+    if (argc >= 4 && is_word(argv[1], "poke")) {
+        uint16_t row = (uint16_t)(hex_argument(argv[2]) - 1), at = (uint16_t)(row * 160), end = (uint16_t)(at + 160);
+        if (row >= 25) return 2;
+        for (int i = 3; i < argc && at < end; i++) {
+            if (i > 3) poke8(0xB800, at, ' '), at = (uint16_t)(at + 2);
+            for (const char* p = argv[i]; *p && at < end; p++, at = (uint16_t)(at + 2)) poke8(0xB800, at, (uint8_t)*p);
+        }
+        return 0;
+    }
+    // "PCHECK clock N": a clock at the right of the screen's middle row,
+    // written into video memory once a second for N seconds.
+    if (argc == 3 && is_word(argv[1], "clock")) {
+        uint16_t seconds = hex_argument(argv[2]);
+        for (uint16_t s = 0; s < seconds && s < 60; s++) {
+            const char text[9] = {'1', '2', ':', '0', '0', ':', (char)('0' + s / 10), (char)('0' + s % 10), 0};
+            for (uint16_t c = 0; c < 8; c++) poke8(0xB800, (uint16_t)((12 * 80 + 70 + c) * 2), (uint8_t)text[c]);
+            uint32_t start = bios_tick_count();
+            while (bios_tick_count() - start < 18) {
+            }
+        }
+        return 0;
+    }
     if (argc == 3 && is_word(argv[1], "wait")) {
         uint32_t ticks = 0;
         for (const char* p = argv[2]; *p >= '0' && *p <= '9' && ticks < 10000; p++) ticks = ticks * 10 + (uint32_t)(*p - '0');

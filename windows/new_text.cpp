@@ -20,7 +20,8 @@ enum : uint16_t {
     halves = 2 * screen_rows,
     settle_looks = 2,    // whole looks without a change before reading
     longest_wait = 18,   // ticks of steady change after which it is read anyway
-    chatter_ticks = 55,  // three seconds
+    chatter_ticks = 91,  // five seconds: a row read changes again within them
+    held_ticks = 55,     // three seconds a held row must keep still
     mode_offset = 0x0049,  // the video mode, then the columns
     cursor_offset = 0x0050,
 };
@@ -41,6 +42,7 @@ RESIDENT uint16_t blank_row = 0;  // the digest of a row of blanks
 RESIDENT uint8_t still = 0;       // whole looks in a row that found no change
 RESIDENT uint8_t echoed = 0;
 RESIDENT uint8_t cut = 0;         // a key asked the row being read to stop
+RESIDENT uint8_t reading = 0;     // a row is being sent
 
 uint16_t look_at(uint16_t half) {
     return text_cells_digest(w.text_segment, (uint16_t)(half * w.half_pairs * 4), w.half_pairs);
@@ -143,15 +145,15 @@ void take_in() {
         bool changed = from >= rows || fresh[r] != heard[from];
         stamp[r] = from < rows ? stamp[from] : (uint16_t)(t - chatter_ticks);
         heard[r] = fresh[r];
-        bool quiet = !local || (uint16_t)(t - stamp[r]) >= chatter_ticks;
+        uint16_t age = (uint16_t)(t - stamp[r]);
         if (fresh[r] == blank_row || (passed_over & b) || (echoed && changed)) {
             held &= ~b;
             due &= ~b;
-        } else if (changed && ((held & b) || !quiet)) {
+        } else if (changed && local && ((held & b) || age < chatter_ticks)) {
             held |= b;
             due &= ~b;
             stamp[r] = t;
-        } else if (changed || ((held & b) && quiet)) {
+        } else if (changed || ((held & b) && age >= held_ticks)) {
             held &= ~b;
             due |= b;
         }
@@ -167,8 +169,14 @@ bool blank_char(uint8_t c) { return c <= 0x20 || c == 0xFF || (c >= 0x80 && !spe
 // Reads a row's text, runs of blanks as one, none at the ends.
 void read_row(uint16_t row) {
     uint16_t offset = (uint16_t)(row * row_bytes), end = (uint16_t)(offset + row_bytes);
+    // A row may take the synthesizer two seconds to say: until then a key
+    // stops it, also one that comes while the row is still being sent.
+    uint32_t t = bios_tick_count();
+    if ((int32_t)(speaking_until - t) < 0) speaking_until = t;
+    speaking_until += 36;
     uint16_t spoken = 0;
     bool gap = false;
+    reading = 1;
     for (; offset < end && !cut; offset += 2) {
         uint8_t ch = peek8(w.text_segment, offset);
         if (blank_char(ch)) {
@@ -180,13 +188,13 @@ void read_row(uint16_t row) {
         speak_char(ch);
         spoken++;
     }
-    if (spoken == 0 || cut) return;
-    end_phrase();
-    // About twenty characters a second: speech the synthesizer may still be
-    // giving when a key comes.
-    uint32_t t = bios_tick_count();
-    if ((int32_t)(speaking_until - t) < 0) speaking_until = t;
-    speaking_until += spoken;
+    reading = 0;
+    // The stop after the character being sent when the key came, not in
+    // the middle of it.
+    if (cut)
+        stop_speech(0);
+    else if (spoken != 0)
+        end_phrase();
 }
 
 // The first row waiting, if it is still what was taken in: otherwise the
@@ -270,7 +278,7 @@ bool new_text_key(uint8_t scan_code) {
     uint32_t t = bios_tick_count();
     bool speaking = (int32_t)(speaking_until - t) > 0;
     speaking_until = t;
-    return speaking;
+    return speaking && !reading;
 }
 
 void new_text_echoed() { echoed = 1; }

@@ -9,7 +9,7 @@
 // moved up (scrolling) are not read again, nor the rows the cursor was on
 // when keys were pressed (the user's own typing), nor rows a monitored
 // window covers, nor anything the screen echo spoke already. A row that
-// changes again within three seconds of being read waits until it has held
+// changes again within five seconds of being read waits until it has held
 // still for three seconds: a clock or a counter is heard once, then only
 // when it stops. Any key drops what is left to read.
 #pragma once

@@ -99,10 +99,13 @@ orvo_entry_timer:
         pushw   %ds
         xorw    %ax, %ax
         movw    %ax, %ds
-        // A row held as chatter: work once in sixteen ticks.
+        // A row held as chatter: work once in sixteen ticks, counted as
+        // new_text_tick sees the count, after the BIOS's increment.
         cmpl    $0, %cs:new_text_watch+NT_HELD
         je      6f
-        testb   $0x0F, BIOS_TICK_COUNT
+        movb    BIOS_TICK_COUNT, %al
+        incb    %al
+        testb   $0x0F, %al
         jz      7f
 6:      movw    BIOS_VIDEO_MODE, %ax
         cmpw    %cs:new_text_watch+NT_GEOMETRY, %ax
