@@ -72,6 +72,7 @@ static_assert(sizeof background_task == 4 && sizeof engine_running == 4, "double
 #endif
 static_assert(sizeof shift_warning_counter == 1 && sizeof previous_shift_byte == 1, "bytes");
 static_assert(sizeof tracking_counter == 1 && sizeof tracking_period == 1 && sizeof tracking_enabled == 1, "bytes");
-static_assert(sizeof monitor_counter == 1 && sizeof monitor_period == 1 && sizeof monitoring_enabled == 1, "bytes");
+static_assert(sizeof monitor_counter == 1 && sizeof monitor_period == 1 && sizeof monitoring_enabled == 1 &&
+                  sizeof monitor_next_slot == 1, "bytes");
 static_assert(saved_timer == 0 && sizeof(FarPtr) == 4, "the timer's saved vector first, offset then segment");
 static_assert(shift_caps_lock == 0x40 && (shift_left | shift_right) == 0x03, "shift-state bits");

@@ -108,6 +108,9 @@ uint32_t peek32(uint16_t segment, uint16_t offset);
 // count bytes from segment:offset into out, as peek8 would read them one by
 // one (the offset wraps within the segment), in one go.
 void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count);
+// Whether count bytes from segment:offset (wrapping as peek8 does) equal
+// bytes, in one go.
+bool far_bytes_equal(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count);
 void poke8(uint16_t segment, uint16_t offset, uint8_t value);
 void poke16(uint16_t segment, uint16_t offset, uint16_t value);
 

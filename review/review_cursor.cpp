@@ -66,6 +66,26 @@ bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8
     return true;
 }
 
+int screen_matches(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, const uint8_t* bytes, uint16_t count,
+                   uint16_t limit) {
+    uint8_t mode = bios_video_mode(), columns = bios_video_columns();
+    if (!direct_video || !is_text_mode(mode)) return -1;
+    if (left < 1 || top < 1 || right > columns || bottom > screen_rows || left > right || top > bottom) return -1;
+    uint16_t row_bytes = (uint16_t)((right - left + 1) * 2);
+    if ((uint16_t)(row_bytes * (bottom - top + 1)) > limit) return -1;
+    uint16_t segment = text_segment(mode);
+    uint16_t line_bytes = (uint16_t)(columns * 2);
+    uint16_t offset = (uint16_t)((top - 1) * line_bytes + (left - 1) * 2);
+    for (uint8_t row = top; row <= bottom && count > 0; row++) {
+        uint16_t n = count < row_bytes ? count : row_bytes;
+        if (!far_bytes_equal(segment, offset, bytes, n)) return 0;
+        bytes += n;
+        count = (uint16_t)(count - n);
+        offset = (uint16_t)(offset + line_bytes);
+    }
+    return 1;
+}
+
 namespace {
 
 // The cell at the review cursor, as read_screen reads it, into cell; false

@@ -26,6 +26,7 @@ RESIDENT uint8_t previous_shift_byte = 0;
 
 static RESIDENT uint8_t snapshot_scratch[snapshot_size] = {};
 RESIDENT uint8_t monitor_counter = 0;
+RESIDENT uint8_t monitor_next_slot = 0;
 RESIDENT uint8_t tracking_counter = 0;
 RESIDENT uint8_t shift_warning_counter = 0;
 static RESIDENT uint8_t tracking_busy = 0;
@@ -35,7 +36,10 @@ static RESIDENT char timing_text[8] = "";
 
 namespace {
 
-enum : uint16_t { shift_warning_ticks = 18, max_period_tenths = 127 };
+// A check round looks at the monitored windows a few a tick, so that no tick
+// takes them all: ten windows' compares in one tick cost three ticks'
+// worth of time.
+enum : uint16_t { shift_warning_ticks = 18, max_period_tenths = 127, checks_per_tick = 3 };
 
 const uint8_t lock_bits[3] = {shift_scroll_lock, shift_caps_lock, shift_num_lock};
 
@@ -68,17 +72,8 @@ uint8_t* snapshot_of(uint16_t window) { return WindowSnapshot[(window - 1) % sna
 // The bytes compared: a size beyond the buffer (a bad definition) is cut.
 uint16_t compared_bytes(const ScreenWindow& w) { return w.size < snapshot_size ? w.size : snapshot_size - 1; }
 
-// Four bytes a step: the compare is a good part of each check, and a
-// check runs every few ticks for every monitored window.
 bool same_bytes(const uint8_t* a, const uint8_t* b, uint16_t count) {
-    uint16_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint32_t x, y;
-        __builtin_memcpy(&x, a + i, 4);
-        __builtin_memcpy(&y, b + i, 4);
-        if (x != y) return false;
-    }
-    for (; i < count; i++)
+    for (uint16_t i = 0; i < count; i++)
         if (a[i] != b[i]) return false;
     return true;
 }
@@ -233,6 +228,11 @@ uint16_t flip(uint8_t& option) {
 void take_snapshot(uint16_t window) { copy_cells(window, snapshot_of(window)); }
 
 bool window_changed(uint16_t window) {
+    if (window < 1 || window >= window_count) return false;
+    const ScreenWindow& w = window_table[window];
+    // Compared where it lies, without a copy: a check is most of a tick's work.
+    int same = screen_matches(w.left, w.top, w.right, w.bottom, snapshot_of(window), compared_bytes(w), snapshot_size);
+    if (same >= 0) return same == 0;
     if (!copy_cells(window, snapshot_scratch)) return false;
     return !same_bytes(snapshot_scratch, snapshot_of(window), compared_bytes(window_table[window]));
 }
@@ -391,10 +391,16 @@ void tick_work() {
     }
 
     if (tracking_due) track_colour_bars();
-    if (!monitor_due) return;
-    for (uint16_t slot = 1; slot <= windows_per_bank; slot++) {
+    // A period that ends during a round lets the round finish first: with
+    // short periods every window still gets its turn.
+    if (monitor_due && monitor_next_slot == 0) monitor_next_slot = 1;
+    for (uint16_t checks = 0; monitor_next_slot != 0 && checks < checks_per_tick;) {
+        uint16_t slot = monitor_next_slot;
+        monitor_next_slot = (uint8_t)(slot < windows_per_bank ? slot + 1 : 0);
         uint16_t n = window_of_slot(slot);
-        if (window_table[n].monitored != 1 || !window_changed(n)) continue;
+        if (window_table[n].monitored != 1) continue;
+        checks++;
+        if (!window_changed(n)) continue;
         read_window(window_table[n].related);
         take_snapshot(n);
     }
@@ -407,15 +413,20 @@ void tick_work() {
 // periods are counted here too, except while a key is being handled.
 // The DOS timer entry tells the same quiet ticks by the same tests before
 // it builds a frame (platform/dos/timer_entry.S): keep the two in step.
+// A check round in progress goes on at the next such tick.
 void background_tick() {
     tracking_due = monitor_due = 0;
+    bool round_goes_on = false;
+    if (!monitoring_enabled) monitor_next_slot = 0;
     if (!keyboard_busy && !engine_running) {
         tracking_due = period_ends(tracking_counter, tracking_period) && tracking_enabled;
         monitor_due = period_ends(monitor_counter, monitor_period) && monitoring_enabled;
+        round_goes_on = monitor_next_slot != 0;
     }
     uint8_t shift = bios_shift_state();
     bool shift_work = shift != previous_shift_byte || caps_warning_held(shift) || shift_warning_counter != 0;
-    if (tracking_due || monitor_due || last_echo_time != 0 || shift_work) run_background_work(tick_work);
+    if (tracking_due || monitor_due || round_goes_on || last_echo_time != 0 || shift_work)
+        run_background_work(tick_work);
 }
 
 uint16_t toggle_monitoring(uint16_t) { return flip(monitoring_enabled); }

@@ -63,6 +63,9 @@ orvo_entry_timer:
 1:      movzwl  %cs:keyboard_busy, %eax
         orl     %cs:engine_running, %eax
         jnz     chain
+        // A check round of the monitored windows in progress.
+        cmpb    $0, %cs:monitor_next_slot
+        jne     full
         movb    %cs:tracking_counter, %al
         incb    %al
         cmpb    %cs:tracking_period, %al
