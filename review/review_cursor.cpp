@@ -199,6 +199,12 @@ uint16_t cursor_to_application(uint16_t) {
     return 0;
 }
 
+namespace {
+
+void speak_read_cell();
+
+}  // namespace
+
 void speak_cell() {
     if (cell_speech_muted) return;
     // One read for both: a refused read leaves each buffer as it was.
@@ -207,6 +213,19 @@ void speak_cell() {
         cell_buffer[0] = char_buffer[0] = cell[0];
         cell_buffer[1] = char_buffer[1] = cell[1];
     }
+    speak_read_cell();
+}
+
+void speak_cell_of(const uint8_t* cell) {
+    if (cell_speech_muted) return;
+    cell_buffer[0] = char_buffer[0] = cell[0];
+    cell_buffer[1] = char_buffer[1] = cell[1];
+    speak_read_cell();
+}
+
+namespace {
+
+void speak_read_cell() {
     uint16_t word = (uint16_t)(cell_buffer[0] | cell_buffer[1] << 8);
     uint8_t c = char_buffer[0];
     if (!speak_high_characters && c > 128) return;
@@ -217,6 +236,8 @@ void speak_cell() {
     last_spoken_attribute = attribute;
     speak_char(word);
 }
+
+}  // namespace
 
 uint16_t speak_char_unmuted(uint16_t word) {
     uint16_t muted = cell_speech_muted;

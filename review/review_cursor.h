@@ -45,5 +45,9 @@ uint16_t cursor_window_end(uint16_t = 0);
 uint16_t cursor_to_application(uint16_t = 0);
 
 void speak_cell();
+// speak_cell for the cell at the review cursor already read (its character
+// and attribute bytes, as read_screen gives them), by a reading that took
+// its whole row at once.
+void speak_cell_of(const uint8_t* cell);
 uint16_t speak_char_unmuted(uint16_t word);
 uint16_t review_silence_key(uint16_t);

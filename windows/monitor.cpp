@@ -124,7 +124,7 @@ void cell_down(const ScreenWindow& w, Cell& c) {
 }
 
 // No walk through a window takes more moves than the screen has cells.
-enum : uint16_t { screen_cells = 25 * 80 };
+enum : uint16_t { screen_cells = 25 * 80, max_row_cells = 80 };
 
 bool cell_has(Cell c, uint8_t attribute) { return attribute_at(c.column, c.row) == attribute; }
 
@@ -145,12 +145,16 @@ void note_hot_key_cursor() {
     hot_key_moved_cursor = 1;
 }
 
-void speak_cell_at(Cell c) {
+// cell: its bytes, already read, or null to read them at the cursor.
+__attribute__((noinline)) void speak_cell_at(Cell c, const uint8_t* cell = nullptr) {
     note_hot_key_cursor();
     review_cursor.row = c.row;
     review_cursor.column = c.column;
     pass_cursor = review_cursor;
-    speak_cell();
+    if (cell)
+        speak_cell_of(cell);
+    else
+        speak_cell();
 }
 
 void begin_pass() {
@@ -311,6 +315,10 @@ void track_colour_bars() {
     tracking_busy = 0;
 }
 
+// The row a window reading speaks from: read_window_busy keeps it to one
+// reading at a time.
+static RESIDENT uint8_t row_cells[2 * max_row_cells] = {};
+
 void read_window(uint16_t window) {
     if (read_window_busy || window < 1 || window >= window_count) return;
     read_window_busy = 1;
@@ -341,10 +349,20 @@ void read_window(uint16_t window) {
     bool tracking_window = is_tracking(w);
     bool spoke = false;
     Cell c = {start_row, start_column};
+    // Each row is read from the screen once, as its first cell comes; a row
+    // too wide for the buffer, or refused, is read cell by cell.
+    uint8_t row_read = 0;
+    bool have_row = false;
     for (uint16_t left = screen_cells; left > 0; left--) {
+        if (c.row != row_read) {
+            row_read = c.row;
+            have_row = w.right >= w.left && w.right - w.left < max_row_cells &&
+                       read_screen(w.left, c.row, w.right, c.row, row_cells, sizeof row_cells);
+        }
+        const uint8_t* cell = have_row ? &row_cells[2 * (c.column - w.left)] : nullptr;
         bool speak = c.column >= start_column && c.column <= end_column && (!tracking_window || cell_has(c, w.related));
         if (speak)
-            speak_cell_at(c);
+            speak_cell_at(c, cell);
         else if (spoke)
             speak_char_unmuted(' ');
         spoke = speak;
