@@ -31,7 +31,7 @@ namespace {
 // the machine did not allow it.
 enum : uint8_t { exit_refused = 1 };
 
-enum : uint16_t { print_buffer_size = 256, max_resident_paragraphs = 0x1000 };
+enum : uint16_t { print_buffer_size = 256, max_resident_paragraphs = 0x1000, psp_environment = 0x2C };
 
 struct CodeEntry {
     char first;
@@ -251,6 +251,13 @@ START_ONLY void install_resident() {
     review_stack_offset = (uint16_t)((uint32_t)paragraphs * 16 - 4);
 
     installation_done = finish_installation();
+    // ORVOPATH was read at the start: the environment's block goes back to
+    // DOS, and the PSP no longer names it.
+    uint16_t environment = peek16(own_psp, psp_environment);
+    if (environment != 0) {
+        dos_free_block(environment);
+        poke16(own_psp, psp_environment, 0);
+    }
     dos_keep_resident(0, paragraphs);
 }
 

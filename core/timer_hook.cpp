@@ -86,6 +86,7 @@ static_assert(offsetof(NewTextWatch, sweep) == 18 && offsetof(NewTextWatch, awak
               "the watch's bytes and digests");
 static_assert(sizeof in_review_mode == 2 && sizeof dialog_waiting == 1, "pause flags");
 static_assert(sizeof tracking_counter == 1 && sizeof tracking_period == 1 && sizeof tracking_enabled == 1, "bytes");
-static_assert(sizeof monitor_counter == 1 && sizeof monitor_period == 1 && sizeof monitoring_enabled == 1, "bytes");
+static_assert(sizeof monitor_counter == 1 && sizeof monitor_period == 1 && sizeof monitoring_enabled == 1 &&
+                  sizeof monitor_next_slot == 1, "bytes");
 static_assert(saved_timer == 0 && sizeof(FarPtr) == 4, "the timer's saved vector first, offset then segment");
 static_assert(shift_caps_lock == 0x40 && (shift_left | shift_right) == 0x03, "shift-state bits");

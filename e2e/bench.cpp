@@ -1,12 +1,14 @@
 // BENCH.COM: counts what the resident ORVO costs, in instructions, on DOSBox
 // with a fixed cycle count (one cycle, one instruction) and RDTSC.
 //
-//   BENCH hook     stays resident in front of the BIOS serial service: every
-//                  int 14h call succeeds at once and is counted, so the
-//                  synthesizer costs nothing and ORVO's own work is what is
-//                  measured. Load it before ORVO.
-//   BENCH base     the bare BIOS timer tick and the serial hook's own cost
-//                  (before ORVO), and the free conventional memory.
+//   BENCH hook     stays resident in front of the BIOS serial service: a
+//                  service of a few instructions answers every int 14h call
+//                  at once and counts it, so the synthesizer costs nothing
+//                  and ORVO's own work is what is measured. Load it before
+//                  ORVO.
+//   BENCH base     the bare BIOS timer tick and the serial service's own
+//                  instructions, a send and a status call (before ORVO),
+//                  and the free conventional memory.
 //   BENCH run WT ME MP CB
 //                  with ORVO resident: its memory block, an idle tick, a tick
 //                  with ten monitored windows, and the hot keys Ctrl+1 (the
@@ -103,7 +105,7 @@ uint32_t cost_of_empty_measure() {
     return best;
 }
 
-// --- the serial hook (resident copy) ---------------------------------------------
+// --- the serial service (resident copy) -----------------------------------------
 
 enum : uint8_t { stats_vector = 0x7E };
 
@@ -114,9 +116,51 @@ struct SerialStats {
     uint16_t capture;
 };
 
-SerialStats stats = {0, 0, 0, 0};
+extern "C" {
+SerialStats bench_stats = {0, 0, 0, 0};
+void bench_serial();
+void bench_iret();
+}
 
-// The stats of the resident hook, reached through its vector.
+// int 14h as a service with as little work as one can do: every call
+// counted and answered at once (a send sent, nothing received, the line
+// ready). What ORVO pays for calling it is ORVO's; only these instructions
+// are taken off its counts.
+asm(R"(
+        .pushsection .text.bench_serial, "ax"
+        .code16
+        .globl  bench_serial
+bench_serial:
+        incl    %cs:bench_stats
+        cmpb    $1, %ah
+        je      2f
+        cmpb    $2, %ah
+        je      1f
+        movw    $0x6030, %ax
+        iret
+1:      movw    $0x8000, %ax
+        iret
+2:      incl    %cs:bench_stats+4
+        movb    $0x60, %ah
+        cmpw    $0, %cs:bench_stats+12
+        jne     3f
+        iret
+3:      pushl   %eax
+        pushl   %edx
+        rdtsc
+        movl    %eax, %cs:bench_stats+8
+        movw    $0, %cs:bench_stats+12
+        popl    %edx
+        popl    %eax
+        iret
+        .globl  bench_iret
+bench_iret:
+        iret
+        .code16gcc
+        .popsection
+)");
+
+// The stats of the resident service, reached through its vector.
 struct RemoteStats {
     FarPtr at;
     bool present() const { return !is_null(at); }
@@ -129,11 +173,21 @@ struct RemoteStats {
 
 RemoteStats remote_stats() { return RemoteStats{vector(stats_vector)}; }
 
+FarPtr own_code(void (*f)()) { return {(uint16_t)(uintptr_t)f, far_address(&bench_stats).segment}; }
+
 int stay_in_front_of_serial() {
     if (!is_null(vector(stats_vector))) return 1;
-    dos_set_vector(0x14, entry_address(entry_command));
-    dos_set_vector(stats_vector, far_address(&stats));
+    dos_set_vector(0x14, own_code(bench_serial));
+    dos_set_vector(stats_vector, far_address(&bench_stats));
     dos_keep_resident(0, (uint16_t)((program_data_end() + 15) / 16 + 1));
+}
+
+// The service's own instructions for a call with this AX: what the call
+// costs beyond a call of a lone IRET, and the IRET, which is the service's.
+uint32_t service_cost(uint16_t ax) {
+    FarPtr service = vector(0x14);
+    FarPtr bare = {(uint16_t)(uintptr_t)&bench_iret, far_address(&bench_stats).segment};
+    return cheapest_call(service, ax, 64) - cheapest_call(bare, ax, 64) + 1;
 }
 
 // --- keyboard: the held key the runner types -------------------------------------
@@ -184,26 +238,7 @@ void measure_hot_key(HotKeyRun& run) {
 // The handlers each entry replaced, for an entry that finds its stack taken.
 FarPtr entry_previous[entry_count] = {};
 
-// int 14h in the resident hook: every call succeeds at once.
-void command_handler(Regs& r) {
-    stats.calls++;
-    switch (r.ah()) {
-    case 1:
-        if (stats.capture) {
-            stats.first_send = cycles();
-            stats.capture = 0;
-        }
-        stats.sends++;
-        r.set_ax((uint16_t)(0x6000 | r.al()));
-        break;
-    case 2:
-        r.set_ax(0x8000);  // nothing received
-        break;
-    default:
-        r.set_ax(0x6030);  // transmitter empty, CTS and DSR up
-        break;
-    }
-}
+void command_handler(Regs&) {}
 
 void keyboard_hook(Regs& r) {
     uint8_t scan = port_in(0x60);
@@ -263,7 +298,10 @@ int base() {
     mask_timer(true);
     put_line("measure_overhead", cost_of_empty_measure());
     put_line("bare_tick", cheapest_call(vector(0x08), 0, 64));
-    if (remote_stats().present()) put_line("serial_call", cheapest_call(vector(0x14), 0x0341, 64));
+    if (remote_stats().present()) {
+        put_line("serial_send", service_cost(0x0141));
+        put_line("serial_status", service_cost(0x0300));
+    }
     mask_timer(false);
     put_line("free_paragraphs_before", free_paragraphs());
     return 0;
@@ -290,24 +328,38 @@ struct OrvoData {
     }
 };
 
-// Average cost of a tick over whole monitor periods, the cheapest of several
-// runs of periods ticks each.
-uint32_t tick_cost(uint16_t periods) {
+// What the ticks of whole monitor periods cost, each the cheapest of several
+// runs of periods ticks (a run starts where the last ended, so the n-th tick
+// of every run does the same work): their average, and the dearest of them.
+struct TickCost {
+    uint32_t average, dearest;
+};
+
+enum : uint16_t { max_periods = 32 };
+
+TickCost tick_cost(uint16_t periods) {
+    if (periods > max_periods) periods = max_periods;
     FarPtr tick = vector(0x08);
-    uint32_t best = 0xFFFFFFFFu;
+    uint32_t cheapest[max_periods];
+    for (uint16_t i = 0; i < periods; i++) cheapest[i] = 0xFFFFFFFFu;
     mask_timer(true);
     for (int run = 0; run < 24; run++) {
-        uint32_t sum = 0;
         for (uint16_t i = 0; i < periods; i++) {
             Regs r = regs_with_ax(0);
             uint32_t start = cycles();
             call_far(tick, r);
-            sum += cycles() - start;
+            uint32_t used = cycles() - start;
+            if (used < cheapest[i]) cheapest[i] = used;
         }
-        if (sum < best) best = sum;
     }
     mask_timer(false);
-    return best / periods;
+    TickCost cost = {0, 0};
+    for (uint16_t i = 0; i < periods; i++) {
+        cost.average += cheapest[i];
+        if (cheapest[i] > cost.dearest) cost.dearest = cheapest[i];
+    }
+    cost.average /= periods;
+    return cost;
 }
 
 bool wait_ticks(uint32_t ticks) {
@@ -326,7 +378,9 @@ int run(char** argv) {
     }
     report_memory();
     fill_screen();
-    put_line("idle_tick", tick_cost(4));
+    TickCost idle = tick_cost(4);
+    put_line("idle_tick", idle.average);
+    put_line("idle_tick_dearest", idle.dearest);
 
     // Ten monitored one-row windows in bank 0; each relates to a one-cell
     // window of bank 1, so a change (there is none) would say little.
@@ -340,7 +394,9 @@ int run(char** argv) {
     poke8(orvo.segment, orvo.monitoring_enabled, 1);
     wait_ticks(period * 3 + 2);  // the first checks take the snapshots
     put_line("monitor_period", period);
-    put_line("monitored_tick", tick_cost(period));
+    TickCost monitored = tick_cost(period);
+    put_line("monitored_tick", monitored.average);
+    put_line("monitored_tick_dearest", monitored.dearest);
     poke8(orvo.segment, orvo.monitoring_enabled, 0);
     for (uint16_t n = 1; n <= 10; n++) orvo.set_window(n, 1, 1, 1, 1, 0, 0);
 

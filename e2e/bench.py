@@ -5,8 +5,10 @@
 
 DOSBox runs with cputype=pentium_slow and a fixed cycle count, so one cycle is
 one instruction and RDTSC counts instructions (BENCH.COM, e2e/bench.cpp). The
-serial service is replaced by a hook that answers at once, so the figures are
-ORVO's own work, not the synthesizer's line speed. A second, plain run loads
+serial service is replaced by one of a few instructions that answers at once;
+only those instructions are taken off the counts, so the figures are ORVO's
+own work (its calls of the service included), not the synthesizer's line
+speed. A second, plain run loads
 ORVO with LH and reports where it went. It prints the figures as a table.
 """
 
@@ -98,25 +100,31 @@ def load_high_run(work):
 
 def figures(v, free, seg):
     overhead = v.get("measure_overhead", 0)
-    serial = v.get("serial_call", 0)
+    send, status = v["serial_send"], v["serial_status"]
     bare = v["bare_tick"] - overhead
 
-    def own(total, calls):
-        return total - overhead - calls * serial
+    def own(total, calls, sends):
+        return total - overhead - sends * send - (calls - sends) * status
 
     rows = []
-    rows.append(("resident size (paragraphs kept x 16)", "%d bytes (%d paragraphs)" % (
-        v["resident_paragraphs"] * 16, v["resident_paragraphs"]), "<= 40,960 bytes"))
-    per_cell = own(v["window_read_total"], v["window_read_calls"]) / CELLS
-    rows.append(("reading a full 80 x 25 window, per cell", "%.0f instructions (%d bytes sent)" % (
-        per_cell, v["window_read_sends"]), "<= 300"))
+    gone = (v["free_paragraphs_before"] - v["free_paragraphs"]) * 16
+    rows.append(("resident size (paragraphs kept x 16; conventional memory gone)", "%d bytes (%d paragraphs); %d bytes gone" % (
+        v["resident_paragraphs"] * 16, v["resident_paragraphs"], gone), "<= 40,960 bytes"))
+    per_cell = own(v["window_read_total"], v["window_read_calls"], v["window_read_sends"]) / CELLS
+    rows.append(("reading a full 80 x 25 window, per cell", "%.0f instructions (%d bytes sent, %d service calls; "
+                 "the service's own %d a send, %d a status call taken off)" % (
+                     per_cell, v["window_read_sends"], v["window_read_calls"], send, status), "<= 300"))
     period = v["monitor_period"]
     monitored = v["monitored_tick"] - overhead - bare
-    rows.append(("background tick, 10 monitored windows, screen unchanged", "%d a tick (%d a check of %d ticks); bare BIOS tick %d, x%.1f" % (
-        monitored, monitored * period, period, bare, (monitored + bare) / bare), "<= 1,000 a tick"))
+    dearest = v["monitored_tick_dearest"] - overhead - bare
+    rows.append(("background tick, 10 monitored windows, screen unchanged", "dearest %d, average %d (over the %d ticks of a "
+                 "check period); bare BIOS tick %d" % (dearest, monitored, period, bare), "<= 1,000 every tick"))
     idle = v["idle_tick"] - overhead - bare
-    rows.append(("background tick, idle", "%d (x%.1f the bare BIOS tick)" % (idle, (idle + bare) / bare), "<= 150"))
+    idle_dearest = v["idle_tick_dearest"] - overhead - bare
+    rows.append(("background tick, idle", "dearest %d, average %d" % (idle_dearest, idle), "<= 150"))
     rows.append(("hot key (Ctrl+2, one-cell window) to first byte", "%d" % (v["one_cell_read_to_first"] - overhead),
+                 "<= 1,500"))
+    rows.append(("hot key (Ctrl+1, whole screen) to first byte", "%d" % (v["window_read_to_first"] - overhead),
                  "<= 1,500"))
     high = len(seg) == 1 and seg[0] >= 0xA000  # seen once: after the LH
     if len(free) == 2:

@@ -19,6 +19,12 @@
         and, where the entry chains to the handler it replaced, 256 bytes
         for that handler (a real BIOS and the interrupts it lets in)
 
+  dosbox_dos_checks.py nesting DOSDIR
+        NEST.COM, loaded before ORVO, is the disk service ORVO's disk entry
+        chains to; from inside it the video service is called, on ORVO's
+        stack and on NEST's own: ORVO's video entry, which shares the disk
+        entry's stack, must leave the disk entry's part of it as it was
+
   dosbox_dos_checks.py flags DOSDIR
         a program sets its flags and tests them a moment later, round after
         round, while ticks come and keys are typed: every interrupt ORVO
@@ -343,6 +349,35 @@ def check_flags(dosdir):
     return 0
 
 
+def nesting_run(dosdir, log):
+    """NEST, then ORVO, then PCHECK's nest call. Returns NEST.TXT's line."""
+    table = int(dosbox_run.stack_tables(dosdir)[1], 16)
+    disk_top = "@%04X" % (table + 2 * STACKS.index("disk"))
+    o = OrvoSession(dosdir, log, extra=["NEST.COM"], start="GO",
+                    batches={"GO.BAT": "NEST\r\n@ORVO other 1"})
+    try:
+        o.command("PCHECK nest 9 " + disk_top)
+        text = wait_for_file(o.path("NEST.TXT"), 15)
+        return text.strip() if text else None
+    finally:
+        o.close()
+
+
+def check_nesting(dosdir):
+    report = driven(nesting_run, dosdir, tempfile.TemporaryFile(mode="w+"))
+    print("NEST.TXT: %s" % report)
+    fields = dict(f.split("=", 1) for f in (report or "").split()[1:] if "=" in f)
+    if fields.get("answered") != "1" or int(fields.get("watched", "0")) < 64:
+        # Without NEST's answer over ORVO's frames the run proved nothing.
+        print("FAIL: NEST did not answer through ORVO's disk entry, or watched too little")
+        return 1
+    if fields.get("changed") != "0":
+        print("FAIL: a nested entry wrote over the stack the disk entry was using")
+        return 1
+    print("PASS: entries nested on the shared stack left the outer entry's frames alone")
+    return 0
+
+
 def check_stacks(dosdir):
     sets = stack_steps(dosdir)
     with concurrent.futures.ThreadPoolExecutor(len(sets)) as pool:
@@ -383,6 +418,8 @@ def main():
     f.add_argument("dosdir")
     k = sub.add_parser("stacks")
     k.add_argument("dosdir")
+    n = sub.add_parser("nesting")
+    n.add_argument("dosdir")
     a = ap.parse_args()
 
     def stop(*_):
@@ -395,6 +432,9 @@ def main():
     if a.mode == "stacks":
         signal.alarm(240)
         return check_stacks(a.dosdir)
+    if a.mode == "nesting":
+        signal.alarm(120)
+        return check_nesting(a.dosdir)
     if a.mode == "tones":
         signal.alarm(200)
         return check_tones(a.dosdir)

@@ -639,6 +639,25 @@ int program_main(int argc, char** argv) {
         poke8(indos.segment, indos.offset, saved);
         return 0;
     }
+    // "PCHECK nest V TOP": NEST.COM's check through the disk service, TOP
+    // the top of the stack the resident program's disk entry runs on (as
+    // for "stacks"); NEST.TXT says whether NEST answered, how many bytes of
+    // that stack it watched and how many changed under the nested calls.
+    if (argc == 4 && is_word(argv[1], "nest")) {
+        uint16_t segment = dos_get_vector((uint8_t)hex_argument(argv[2])).segment;
+        Regs r = regs_with_ax(0x7700);
+        r.set_cx(bound_argument(segment, argv[3]));
+        raise_interrupt(0x13, r);
+        report_handle = dos_create("NEST.TXT");
+        if (report_handle < 0) return 2;
+        put("nest");
+        field("answered", r.bx() == 0x4E53 ? 1 : 0);
+        field("watched", r.dx());
+        field("changed", r.ax());
+        end_line();
+        dos_close(report_handle);
+        return 0;
+    }
     // "PCHECK peek V OFFSET": the word at that offset of the resident
     // program vector V (hex) leads to, in decimal, into PEEK.TXT.
     if (argc == 4 && is_word(argv[1], "peek")) {

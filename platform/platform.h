@@ -112,6 +112,9 @@ void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count)
 // cells from segment:offset: cheap enough to tell on every tick whether a
 // stretch of the screen has changed.
 uint16_t text_cells_digest(uint16_t segment, uint16_t offset, uint16_t pairs);
+// Whether count bytes from segment:offset (wrapping as peek8 does) equal
+// bytes, in one go.
+bool far_bytes_equal(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count);
 void poke8(uint16_t segment, uint16_t offset, uint8_t value);
 void poke16(uint16_t segment, uint16_t offset, uint16_t value);
 

@@ -66,6 +66,26 @@ bool read_screen(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8
     return true;
 }
 
+int screen_matches(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, const uint8_t* bytes, uint16_t count,
+                   uint16_t limit) {
+    uint8_t mode = bios_video_mode(), columns = bios_video_columns();
+    if (!direct_video || !is_text_mode(mode)) return -1;
+    if (left < 1 || top < 1 || right > columns || bottom > screen_rows || left > right || top > bottom) return -1;
+    uint16_t row_bytes = (uint16_t)((right - left + 1) * 2);
+    if ((uint16_t)(row_bytes * (bottom - top + 1)) > limit) return -1;
+    uint16_t segment = text_segment(mode);
+    uint16_t line_bytes = (uint16_t)(columns * 2);
+    uint16_t offset = (uint16_t)((top - 1) * line_bytes + (left - 1) * 2);
+    for (uint8_t row = top; row <= bottom && count > 0; row++) {
+        uint16_t n = count < row_bytes ? count : row_bytes;
+        if (!far_bytes_equal(segment, offset, bytes, n)) return 0;
+        bytes += n;
+        count = (uint16_t)(count - n);
+        offset = (uint16_t)(offset + line_bytes);
+    }
+    return 1;
+}
+
 namespace {
 
 // The cell at the review cursor, as read_screen reads it, into cell; false
@@ -179,6 +199,12 @@ uint16_t cursor_to_application(uint16_t) {
     return 0;
 }
 
+namespace {
+
+void speak_read_cell();
+
+}  // namespace
+
 void speak_cell() {
     if (cell_speech_muted) return;
     // One read for both: a refused read leaves each buffer as it was.
@@ -187,6 +213,19 @@ void speak_cell() {
         cell_buffer[0] = char_buffer[0] = cell[0];
         cell_buffer[1] = char_buffer[1] = cell[1];
     }
+    speak_read_cell();
+}
+
+void speak_cell_of(const uint8_t* cell) {
+    if (cell_speech_muted) return;
+    cell_buffer[0] = char_buffer[0] = cell[0];
+    cell_buffer[1] = char_buffer[1] = cell[1];
+    speak_read_cell();
+}
+
+namespace {
+
+void speak_read_cell() {
     uint16_t word = (uint16_t)(cell_buffer[0] | cell_buffer[1] << 8);
     uint8_t c = char_buffer[0];
     if (!speak_high_characters && c > 128) return;
@@ -197,6 +236,8 @@ void speak_cell() {
     last_spoken_attribute = attribute;
     speak_char(word);
 }
+
+}  // namespace
 
 uint16_t speak_char_unmuted(uint16_t word) {
     uint16_t muted = cell_speech_muted;

@@ -149,7 +149,8 @@ std::string describe(const Event& e) {
 }
 
 // What Orvo may write in the simulated PC, as its resident code writes on
-// purpose: its own block (the PSP aside, which only DOS writes), and DOS's
+// purpose: its own block (the PSP aside, which only DOS writes, but for the
+// environment's segment, cleared when Orvo gives that block back), and DOS's
 // word for the current process, which review mode sets to Orvo's PSP while
 // it runs and puts back. It hooks its vectors and switches the
 // critical-error vector, the DTA and the break check through DOS, reads the
@@ -164,6 +165,7 @@ std::vector<Allowed> allowed_writes(sim::Machine& m) {
     const uint32_t block = (uint32_t)m.orvo_psp() << 4;
     const uint32_t data_end = block + program_data_end();
     return {
+        {block + 0x2C, block + 0x2E, "Orvo's PSP's environment segment, cleared as the block goes back at its start"},
         {block + 0x100, data_end, "Orvo's program and data"},
         {data_end, block + (uint32_t)m.resident_paragraphs() * 16, "Orvo's stacks, kept resident above its data"},
         {0x0A30, 0x0A32, "DOS's current-process word 0070:0330, Orvo's own PSP while review mode runs"},

@@ -60,6 +60,12 @@ uint16_t printer_request(uint8_t function, uint8_t data, uint16_t* dx_out) {
                         dx_out);
 }
 
+// serial_receive on a port known to have its entry.
+uint8_t received_byte(uint16_t port) {
+    if (!((serial_call(saved_serial_entry, serial_fn_status, 0, port) >> 8) & data_ready)) return 0;
+    return (uint8_t)serial_call(saved_serial_entry, serial_fn_receive, 0, port);
+}
+
 void fall_quiet() {
     port_quiet = 1;
     quiet_since = bios_tick_count();
@@ -84,13 +90,6 @@ void serial_send(uint8_t byte) {
 void serial_init(uint16_t port, uint8_t line_control) {
     if (is_null(saved_serial_entry)) return;
     serial_call(saved_serial_entry, serial_fn_init, line_control, port);
-}
-
-uint8_t serial_status() { return (uint8_t)(serial_request(serial_fn_status, 0) >> 8); }
-
-uint8_t serial_receive() {
-    if (!(serial_status() & data_ready)) return 0;
-    return (uint8_t)serial_request(serial_fn_receive, 0);
 }
 
 void printer_send(uint8_t byte) {
@@ -125,29 +124,30 @@ uint16_t synth_put(uint8_t byte) {
 }
 
 uint16_t serial_put(uint8_t byte) {
-    // No flow-control polls either while no synthesizer answers.
-    if (port_is_quiet()) return 0;
-    if (current_definition().xon_xoff == 0) {
-        serial_send(byte);
-        return 0;
-    }
-    if (!xoff_received && serial_receive() == xoff_byte) xoff_received = 1;
-    if (xoff_received) {
-        bool resumed = false;
-        for (uint16_t i = 0; i < flow_control_polls; i++) {
-            if (serial_receive() == xon_byte) {
-                resumed = true;
-                break;
+    // No flow-control polls either while no synthesizer answers. Every
+    // spoken byte comes here: the port and the entry are looked up once.
+    if (port_is_quiet() || is_null(saved_serial_entry)) return 0;
+    const SynthDefinition& def = current_definition();
+    uint16_t port = def.port;
+    if (def.xon_xoff != 0) {
+        if (!xoff_received && received_byte(port) == xoff_byte) xoff_received = 1;
+        if (xoff_received) {
+            bool resumed = false;
+            for (uint16_t i = 0; i < flow_control_polls; i++) {
+                if (received_byte(port) == xon_byte) {
+                    resumed = true;
+                    break;
+                }
             }
+            if (!resumed) {
+                // The byte is lost; the next one waits for XON again.
+                tone();
+                return 0;
+            }
+            xoff_received = 0;
         }
-        if (!resumed) {
-            // The byte is lost; the next one waits for XON again.
-            tone();
-            return 0;
-        }
-        xoff_received = 0;
     }
-    serial_send(byte);
+    if (serial_call(saved_serial_entry, serial_fn_send, byte, port) & serial_timed_out) fall_quiet();
     return 0;
 }
 

@@ -33,8 +33,6 @@ bool is_separator(uint8_t c);
 // Both report a time-out by one tone and a quiet spell.
 void serial_send(uint8_t byte);
 void serial_init(uint16_t port, uint8_t line_control);
-uint8_t serial_status();
-uint8_t serial_receive();
 void printer_send(uint8_t byte);
 uint8_t read_mark_count();
 

@@ -10,6 +10,7 @@
 #include "core/review_mode.h"
 #include "core/timer_hook.h"
 #include "platform/bios_calls.h"
+#include "platform/dos_calls.h"
 #include "platform/sim/machine.h"
 
 namespace {
@@ -82,6 +83,30 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, StartsResident, ::testing::ValuesIn(resid
                          [](const ::testing::TestParamInfo<ResidentCase>& info) {
                              return "case" + std::to_string(info.index);
                          });
+
+// The resident copy keeps its program's block and no other: the
+// environment's block went back to DOS, and the PSP no longer names it.
+TEST(Start, TheResidentCopyGivesItsEnvironmentBack) {
+    sim::Machine m;
+    m.set_environment("ORVOPATH", "C:\\ORVO\\");
+    ASSERT_EQ(m.start_orvo("other 1"), sim::ProgramState::resident);
+    uint16_t psp = m.orvo_psp();
+    ASSERT_NE(psp, 0);
+    std::vector<uint16_t> kept;
+    uint16_t environment = 1;
+    m.run_in_program([&] {
+        environment = peek16(psp, 0x2C);
+        FarPtr lists = dos_list_of_lists();
+        uint16_t block = peek16(lists.segment, (uint16_t)(lists.offset - 2));
+        for (int n = 0; n < 100 && (peek8(block, 0) == 'M' || peek8(block, 0) == 'Z'); n++) {
+            if (peek16(block, 1) == psp) kept.push_back((uint16_t)(block + 1));
+            if (peek8(block, 0) == 'Z') break;
+            block = (uint16_t)(block + peek16(block, 3) + 1);
+        }
+    });
+    EXPECT_EQ(environment, 0);
+    EXPECT_EQ(kept, std::vector<uint16_t>{psp});
+}
 
 TEST(Start, OnTheConsoleTheSerialSettingsAreNotRead) {
     sim::Machine m;

@@ -151,6 +151,46 @@ TEST_F(MonitorTest, AChangeAnywhereInTheComparedCellsIsNoticed) {
     }
 }
 
+// Ten monitored windows of two rows, each changed in its last cell: a
+// round of checks spreads over a few ticks, and every window gets its turn,
+// with the usual period and with a check due on every tick.
+TEST_F(MonitorTest, EveryMonitoredWindowOfTheBankHasItsTurnInARound) {
+    for (uint8_t period : {4, 1}) {
+        SCOPED_TRACE(period);
+        monitor_period = period;
+        std::vector<std::string> names;
+        for (uint16_t n = 1; n <= 10; n++) {
+            uint8_t row = (uint8_t)(2 * n);
+            define(n, row, (uint8_t)(row + 1), 1, 8);
+            m.put_text(1, row, "aaaaaaaa");
+            m.put_text(1, row + 1, "aaaaaaaa");
+            names.push_back("name" + std::string(1, (char)('a' + n)));
+            define((uint16_t)(10 + n), row, row, 41, 45);
+            m.put_text(41, row, names.back());
+            monitor(n, (uint16_t)(10 + n));
+        }
+        press("ctrl+shift+m");
+        ASSERT_EQ(tones(), 1u) << "monitoring on";
+        tick(12);
+        m.clear_output();
+        for (uint16_t n = 1; n <= 10; n++) m.put_text(8, (int)(2 * n + 1), "b");
+        ASSERT_NE(ticks_until_spoken(period), 0);
+        size_t first_tick = 0;
+        for (const std::string& name : names) first_tick += said().find(name) != std::string::npos;
+        EXPECT_LT(first_tick, names.size()) << "not every window on one tick: " << said();
+        tick(4);
+        for (const std::string& name : names) {
+            size_t at = said().find(name);
+            EXPECT_NE(at, std::string::npos) << name << " in " << said();
+            EXPECT_EQ(said().find(name, at + 1), std::string::npos) << name << " once";
+        }
+        press("ctrl+shift+m");
+        for (uint16_t n = 1; n <= 20; n++) window_table[n] = ScreenWindow{};
+        m.clear_output();
+    }
+    monitor_period = 4;
+}
+
 TEST_F(MonitorTest, LockKeysAndShiftWithCapsLockSoundTones) {
     struct Case {
         const char* what;

@@ -27,6 +27,7 @@ RESIDENT uint8_t previous_shift_byte = 0;
 
 static RESIDENT uint8_t snapshot_scratch[snapshot_size] = {};
 RESIDENT uint8_t monitor_counter = 0;
+RESIDENT uint8_t monitor_next_slot = 0;
 RESIDENT uint8_t tracking_counter = 0;
 RESIDENT uint8_t shift_warning_counter = 0;
 static RESIDENT uint8_t tracking_busy = 0;
@@ -36,7 +37,10 @@ static RESIDENT char timing_text[8] = "";
 
 namespace {
 
-enum : uint16_t { shift_warning_ticks = 18, max_period_tenths = 127 };
+// A check round looks at the monitored windows a few a tick, so that no tick
+// takes them all: ten windows' compares in one tick cost three ticks'
+// worth of time.
+enum : uint16_t { shift_warning_ticks = 18, max_period_tenths = 127, checks_per_tick = 3 };
 
 const uint8_t lock_bits[3] = {shift_scroll_lock, shift_caps_lock, shift_num_lock};
 
@@ -69,17 +73,8 @@ uint8_t* snapshot_of(uint16_t window) { return WindowSnapshot[(window - 1) % sna
 // The bytes compared: a size beyond the buffer (a bad definition) is cut.
 uint16_t compared_bytes(const ScreenWindow& w) { return w.size < snapshot_size ? w.size : snapshot_size - 1; }
 
-// Four bytes a step: the compare is a good part of each check, and a
-// check runs every few ticks for every monitored window.
 bool same_bytes(const uint8_t* a, const uint8_t* b, uint16_t count) {
-    uint16_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint32_t x, y;
-        __builtin_memcpy(&x, a + i, 4);
-        __builtin_memcpy(&y, b + i, 4);
-        if (x != y) return false;
-    }
-    for (; i < count; i++)
+    for (uint16_t i = 0; i < count; i++)
         if (a[i] != b[i]) return false;
     return true;
 }
@@ -130,7 +125,7 @@ void cell_down(const ScreenWindow& w, Cell& c) {
 }
 
 // No walk through a window takes more moves than the screen has cells.
-enum : uint16_t { screen_cells = 25 * 80 };
+enum : uint16_t { screen_cells = 25 * 80, max_row_cells = 80 };
 
 bool cell_has(Cell c, uint8_t attribute) { return attribute_at(c.column, c.row) == attribute; }
 
@@ -151,12 +146,16 @@ void note_hot_key_cursor() {
     hot_key_moved_cursor = 1;
 }
 
-void speak_cell_at(Cell c) {
+// cell: its bytes, already read, or null to read them at the cursor.
+__attribute__((noinline)) void speak_cell_at(Cell c, const uint8_t* cell = nullptr) {
     note_hot_key_cursor();
     review_cursor.row = c.row;
     review_cursor.column = c.column;
     pass_cursor = review_cursor;
-    speak_cell();
+    if (cell)
+        speak_cell_of(cell);
+    else
+        speak_cell();
 }
 
 void begin_pass() {
@@ -234,6 +233,11 @@ uint16_t flip(uint8_t& option) {
 void take_snapshot(uint16_t window) { copy_cells(window, snapshot_of(window)); }
 
 bool window_changed(uint16_t window) {
+    if (window < 1 || window >= window_count) return false;
+    const ScreenWindow& w = window_table[window];
+    // Compared where it lies, without a copy: a check is most of a tick's work.
+    int same = screen_matches(w.left, w.top, w.right, w.bottom, snapshot_of(window), compared_bytes(w), snapshot_size);
+    if (same >= 0) return same == 0;
     if (!copy_cells(window, snapshot_scratch)) return false;
     return !same_bytes(snapshot_scratch, snapshot_of(window), compared_bytes(window_table[window]));
 }
@@ -312,6 +316,10 @@ void track_colour_bars() {
     tracking_busy = 0;
 }
 
+// The row a window reading speaks from: read_window_busy keeps it to one
+// reading at a time.
+static RESIDENT uint8_t row_cells[2 * max_row_cells] = {};
+
 void read_window(uint16_t window) {
     if (read_window_busy || window < 1 || window >= window_count) return;
     read_window_busy = 1;
@@ -342,10 +350,20 @@ void read_window(uint16_t window) {
     bool tracking_window = is_tracking(w);
     bool spoke = false;
     Cell c = {start_row, start_column};
+    // Each row is read from the screen once, as its first cell comes; a row
+    // too wide for the buffer, or refused, is read cell by cell.
+    uint8_t row_read = 0;
+    bool have_row = false;
     for (uint16_t left = screen_cells; left > 0; left--) {
+        if (c.row != row_read) {
+            row_read = c.row;
+            have_row = w.right >= w.left && w.right - w.left < max_row_cells &&
+                       read_screen(w.left, c.row, w.right, c.row, row_cells, sizeof row_cells);
+        }
+        const uint8_t* cell = have_row ? &row_cells[2 * (c.column - w.left)] : nullptr;
         bool speak = c.column >= start_column && c.column <= end_column && (!tracking_window || cell_has(c, w.related));
         if (speak)
-            speak_cell_at(c);
+            speak_cell_at(c, cell);
         else if (spoke)
             speak_char_unmuted(' ');
         spoke = speak;
@@ -393,13 +411,18 @@ void tick_work() {
     }
 
     if (tracking_due) track_colour_bars();
-    if (monitor_due) {
-        for (uint16_t slot = 1; slot <= windows_per_bank; slot++) {
-            uint16_t n = window_of_slot(slot);
-            if (window_table[n].monitored != 1 || !window_changed(n)) continue;
-            read_window(window_table[n].related);
-            take_snapshot(n);
-        }
+    // A period that ends during a round lets the round finish first: with
+    // short periods every window still gets its turn.
+    if (monitor_due && monitor_next_slot == 0) monitor_next_slot = 1;
+    for (uint16_t checks = 0; monitor_next_slot != 0 && checks < checks_per_tick;) {
+        uint16_t slot = monitor_next_slot;
+        monitor_next_slot = (uint8_t)(slot < windows_per_bank ? slot + 1 : 0);
+        uint16_t n = window_of_slot(slot);
+        if (window_table[n].monitored != 1) continue;
+        checks++;
+        if (!window_changed(n)) continue;
+        read_window(window_table[n].related);
+        take_snapshot(n);
     }
     // After the monitor, so that a monitored window's change is its to read.
     if (new_text_due) new_text_work();
@@ -412,16 +435,21 @@ void tick_work() {
 // periods are counted here too, except while a key is being handled.
 // The DOS timer entry tells the same quiet ticks by the same tests before
 // it builds a frame (platform/dos/timer_entry.S): keep the two in step.
+// A check round in progress goes on at the next such tick.
 void background_tick() {
     tracking_due = monitor_due = 0;
+    bool round_goes_on = false;
+    if (!monitoring_enabled) monitor_next_slot = 0;
     if (!keyboard_busy && !engine_running) {
         tracking_due = period_ends(tracking_counter, tracking_period) && tracking_enabled;
         monitor_due = period_ends(monitor_counter, monitor_period) && monitoring_enabled;
+        round_goes_on = monitor_next_slot != 0;
     }
     new_text_due = new_text_tick();
     uint8_t shift = bios_shift_state();
     bool shift_work = shift != previous_shift_byte || caps_warning_held(shift) || shift_warning_counter != 0;
-    if (tracking_due || monitor_due || new_text_due || last_echo_time != 0 || shift_work) run_background_work(tick_work);
+    if (tracking_due || monitor_due || round_goes_on || new_text_due || last_echo_time != 0 || shift_work)
+        run_background_work(tick_work);
 }
 
 uint16_t toggle_monitoring(uint16_t) { return flip(monitoring_enabled); }

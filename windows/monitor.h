@@ -28,6 +28,7 @@ extern uint8_t previous_shift_byte;
 // Caps Lock warning. A tick entry may count a quiet tick itself from these
 // and the variables background_tick reads, as background_tick would.
 extern uint8_t monitor_counter;
+extern uint8_t monitor_next_slot;  // the next slot of a check round in progress, 0 for none
 extern uint8_t tracking_counter;
 extern uint8_t shift_warning_counter;
 

@@ -30,7 +30,7 @@ COMMON_SRC := $(wildcard platform/*.cpp)
 # alone links it.
 ORVO_ONLY_SRC := platform/dos/timer_entry.S
 DOS_SRC := $(filter-out $(ORVO_ONLY_SRC),$(wildcard platform/dos/*.cpp platform/dos/*.S))
-E2E_PROGRAMS := PCHECK BENCH GUARD WATCH
+E2E_PROGRAMS := PCHECK BENCH GUARD WATCH NEST
 
 obj_of = $(patsubst %,$(OBJ)/%.o,$(1))
 RESIDENT_OBJ := $(call obj_of,$(RESIDENT_SRC))
@@ -105,6 +105,12 @@ $(OUT)/GUARD.elf: $(OBJ)/e2e/stack_guard.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform
 # A resident program in front of the BIOS serial service that marks NUL
 # requests.
 $(OUT)/WATCH.elf: $(OBJ)/e2e/serial_watch.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/orvo.ld
+	@echo "  LD  $@"
+	@$(LD) $(LDFLAGS) -o $@ $(DOS_OBJ) $(COMMON_OBJ) $<
+
+# A resident program in front of the BIOS disk service that calls other
+# services from inside it and watches the stack it was called on.
+$(OUT)/NEST.elf: $(OBJ)/e2e/nest_check.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/orvo.ld
 	@echo "  LD  $@"
 	@$(LD) $(LDFLAGS) -o $@ $(DOS_OBJ) $(COMMON_OBJ) $<
 

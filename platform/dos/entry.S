@@ -95,9 +95,11 @@ no_memory_text:
         ENTRY_STUB orvo_entry_command, 7
 
 // Which stack the handler runs on:
-// - the entry's own private stack when it is not in use;
-// - when it is (the same entry nested), the current stack if that is already
-//   the program's segment;
+// - the entry's private stack when it is not in use; the entries only
+//   programs reach (disk, video, keyboard service, idle, critical error,
+//   command) share one, and it is in use while any of them runs on it;
+// - when it is (an entry nested in one on the same stack), the current stack
+//   if that is already the program's segment;
 // - otherwise, below the point where the program last called out of its own
 //   stack (a BIOS or DOS call that switched stacks and let an interrupt in):
 //   the private stack's top would overwrite the outer entry's frames.
@@ -114,7 +116,8 @@ entry_common:
         cld
         movw    %ss, %dx
         movl    %esp, %ebx
-        cmpb    $0, orvo_entry_in_use(%si)
+        movzbw  entry_stack_slot(%si), %di
+        cmpb    $0, orvo_entry_in_use(%di)
         jne     1f
         movw    %si, %di
         shlw    $1, %di
@@ -137,9 +140,10 @@ entry_common:
         pushw   %dx
         pushw   %si
         pushw   orvo_call_out_sp
-        movzbw  orvo_entry_in_use(%si), %cx
+        movzbw  entry_stack_slot(%si), %di
+        movzbw  orvo_entry_in_use(%di), %cx
         pushw   %cx
-        movb    $1, orvo_entry_in_use(%si)
+        movb    $1, orvo_entry_in_use(%di)
         movw    $0, orvo_call_out_sp
         subl    $FRAME_SPACE, %esp
         movw    %dx, %ds
@@ -159,6 +163,7 @@ entry_common:
         addl    $4, %esp
         movw    FRAME_SPACE+4(%esp), %si
         movb    FRAME_SPACE(%esp), %al
+        movzbw  entry_stack_slot(%si), %si
         movb    %al, orvo_entry_in_use(%si)
         movw    FRAME_SPACE+2(%esp), %ax
         movw    %ax, orvo_call_out_sp
@@ -393,9 +398,18 @@ orvo_call_out_sp:
 orvo_pass_on_target:
         .long   0
 
+// Whether a private stack is in use, by the slot of entry_stack_slot.
         .globl  orvo_entry_in_use
 orvo_entry_in_use:
         .fill   DOS_ENTRY_COUNT, 1, 0
+
+// Each entry's stack: the timer's and the keyboard's own (hardware
+// interrupts come at any moment, into any of the others), one shared by
+// the rest.
+        .section .rodata
+entry_stack_slot:
+        .byte   0, 1, 2, 2, 2, 2, 2, 2
+        .data
         .balign 2
 
 // Offsets of the stubs, in EntryPoint order.
@@ -408,26 +422,21 @@ orvo_entry_offsets:
 // Private stacks, in EntryPoint order: bottom, and top.
         .globl  orvo_entry_stack_bottom
 orvo_entry_stack_bottom:
-        .word   timer_stack, keyboard_stack, disk_stack, video_stack
-        .word   keyboard_service_stack, idle_stack, critical_error_stack, command_stack
+        .word   timer_stack, keyboard_stack
+        .rept   6
+        .word   shared_stack
+        .endr
         .globl  orvo_entry_stack_top
 orvo_entry_stack_top:
         .word   timer_stack + DOS_TIMER_STACK, keyboard_stack + DOS_KEYBOARD_STACK
-        .word   disk_stack + DOS_DISK_STACK, video_stack + DOS_VIDEO_STACK
-        .word   keyboard_service_stack + DOS_KEYBOARD_SERVICE_STACK
-        .word   idle_stack + DOS_IDLE_STACK
-        .word   critical_error_stack + DOS_CRITICAL_ERROR_STACK
-        .word   command_stack + DOS_COMMAND_STACK
+        .rept   6
+        .word   shared_stack + DOS_SHARED_STACK
+        .endr
 
         .section .bss.orvo_stacks, "aw", @nobits
         .balign 4
 timer_stack:            .skip DOS_TIMER_STACK
 keyboard_stack:         .skip DOS_KEYBOARD_STACK
-disk_stack:             .skip DOS_DISK_STACK
-video_stack:            .skip DOS_VIDEO_STACK
-keyboard_service_stack: .skip DOS_KEYBOARD_SERVICE_STACK
-idle_stack:             .skip DOS_IDLE_STACK
-critical_error_stack:   .skip DOS_CRITICAL_ERROR_STACK
-command_stack:          .skip DOS_COMMAND_STACK
+shared_stack:           .skip DOS_SHARED_STACK
 
         .section .note.GNU-stack, "", @progbits

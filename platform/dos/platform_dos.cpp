@@ -61,6 +61,26 @@ void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count)
         : "memory");
 }
 
+bool far_bytes_equal(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count) {
+    if ((uint32_t)offset + count > 0x10000u) {
+        for (uint16_t i = 0; i < count; i++)
+            if (peek8(segment, (uint16_t)(offset + i)) != bytes[i]) return false;
+        return true;
+    }
+    if (count == 0) return true;
+    uint32_t from = offset, to = (uint32_t)(uintptr_t)bytes, n = count;
+    bool equal;
+    asm volatile(
+        "pushw %%ds\n\t"
+        "movw %w4, %%ds\n\t"
+        "repe cmpsb\n\t"
+        "popw %%ds"
+        : "+S"(from), "+D"(to), "+c"(n), "=@ccz"(equal)
+        : "r"(segment)
+        : "memory");
+    return equal;
+}
+
 void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
     load_fs(segment);
     asm volatile("movb %0, %%fs:(%k1)" : : "q"(value), "r"((uint32_t)offset) : "memory");

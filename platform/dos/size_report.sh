@@ -19,7 +19,7 @@ end=$(hex "$(sym "$elf" _end)")
 layout=platform/dos/dos_layout.h
 def() { awk -v n="$1" '$1 == "#define" && $2 == n { print $3 }' "$layout"; }
 stacks=0
-for s in TIMER KEYBOARD DISK VIDEO KEYBOARD_SERVICE IDLE CRITICAL_ERROR COMMAND; do
+for s in TIMER KEYBOARD SHARED; do
   stacks=$((stacks + $(def DOS_${s}_STACK)))
 done
 startup_stack=$(def DOS_STARTUP_STACK)

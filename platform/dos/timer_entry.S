@@ -81,6 +81,9 @@ orvo_entry_timer:
 1:      movzwl  %cs:keyboard_busy, %eax
         orl     %cs:engine_running, %eax
         jnz     chain
+        // A check round of the monitored windows in progress.
+        cmpb    $0, %cs:monitor_next_slot
+        jne     full
         // The watch of new text (windows/new_text.cpp, new_text_tick): its
         // quiet tick looks at one half row, here; anything more is work.
         cmpb    $0, %cs:new_text_reading

@@ -1,4 +1,4 @@
-// Block reads of far memory in the simulated PC: byte by byte, as the DOS
+// Block reads and compares of far memory in the simulated PC: byte by byte, as the DOS
 // build's loop reads them.
 #include "platform/platform.h"
 
@@ -14,4 +14,10 @@ uint16_t text_cells_digest(uint16_t segment, uint16_t offset, uint16_t pairs) {
         digest = ((digest << 5) | (digest >> 27)) + cells;
     }
     return (uint16_t)(digest ^ (digest >> 16));
+}
+
+bool far_bytes_equal(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count) {
+    for (uint16_t i = 0; i < count; i++)
+        if (peek8(segment, (uint16_t)(offset + i)) != bytes[i]) return false;
+    return true;
 }
