@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """New text heard in DOSBox without review mode, with the shipped VOICE.CFG.
 
-  new_text_checks.py DOSDIR
+  new_text_checks.py DOSDIR prompt   echo, TYPE, DIR, video memory, a key cutting a listing
+  new_text_checks.py DOSDIR clock    a clock that ticks for eight seconds
 
 One session at the DOS prompt: ORVO voice 1, then commands whose output the
 BIOS never sees (DOSBox's shell prints without it) and programs that write
@@ -64,8 +65,52 @@ def once_each(got, texts):
     return all(got.count(t.encode("ascii")) == 1 for t in texts)
 
 
+def check_prompt(s, r):
+    got = r.command("echo hello there")
+    r.check(got.count(b"hello there") == 1 and b"echo" not in got,
+            "echo's output heard once, the typed command line not read back", got)
+
+    got = r.command("type lines.txt")
+    r.check(in_order(got, LINES) and once_each(got, LINES), "each line of TYPE heard once, in order", got)
+
+    got = r.command("dir")
+    r.check(got.count(b"LINES TXT") == 1 and got.count(b"LONG TXT") == 1 and b"Directory of" in got,
+            "the DIR listing heard, each file once", got)
+
+    got = r.command("PCHECK poke 3 written straight into video memory", quiet=4.0)
+    r.check(got.count(b"written straight into video memory") == 1, "a line written into video memory", got)
+
+    # A long listing: the first lines come, then any key stops the rest.
+    mark = len(s.listener.received())
+    s.type("type long.txt")
+    s.keys(["Return"])
+    end = time.monotonic() + 20
+    while time.monotonic() < end and b"long line" not in s.listener.received()[mark:]:
+        time.sleep(0.02)
+    cut = len(s.listener.received())
+    s.keys(["Shift_L"])
+    time.sleep(3.0)
+    got = s.listener.received()[mark:]
+    after = s.listener.received()[cut:]
+    r.check(b"long line" in got and LONG[-1].encode() not in got and STOP in after and after.split(STOP)[-1] == b"",
+            "a key press stops a long listing and drops the rest", got)
+
+
+def check_clock(s, r):
+    # A clock on a row of its own: the screen cleared first.
+    r.command("cls")
+    mark = len(s.listener.received())
+    s.type("PCHECK clock 8")
+    s.keys(["Return"])
+    time.sleep(16.0)
+    got = s.listener.received()[mark:]
+    heard = got.count(b"12:00:")
+    r.check(1 <= heard <= 2 and b"12:00:07" in got,
+            "a clock ticking for 8 s heard at most twice, its last value once it stops (%d)" % heard, got)
+
+
 def main():
-    dosdir = sys.argv[1]
+    dosdir, which = sys.argv[1], sys.argv[2]
     shipped = [os.path.join(dosdir, n) for n in ("ORVO.COM", "ORVO.HLP", "PCHECK.COM", "VOICE.CFG", "VOICE.DEF")]
     d = dosbox_run.work_dir(shipped)
     with open(os.path.join(d, "LINES.TXT"), "wb") as f:
@@ -81,46 +126,7 @@ def main():
         if b"ready" not in started:
             print("FAIL: ORVO voice 1 sent no ready message: %s" % dosbox_run.escape_bytes(started))
             return 1
-
-        got = r.command("echo hello there")
-        r.check(got.count(b"hello there") == 1 and b"echo" not in got,
-                "echo's output heard once, the typed command line not read back", got)
-
-        got = r.command("type lines.txt")
-        r.check(in_order(got, LINES) and once_each(got, LINES), "each line of TYPE heard once, in order", got)
-
-        got = r.command("dir")
-        r.check(got.count(b"LINES TXT") == 1 and got.count(b"LONG TXT") == 1 and b"Directory of" in got,
-                "the DIR listing heard, each file once", got)
-
-        got = r.command("PCHECK poke 3 written straight into video memory", quiet=4.0)
-        r.check(got.count(b"written straight into video memory") == 1, "a line written into video memory", got)
-
-        # A clock on a row of its own: the screen cleared first.
-        r.command("cls")
-        mark = len(s.listener.received())
-        s.type("PCHECK clock 8")
-        s.keys(["Return"])
-        time.sleep(16.0)
-        got = s.listener.received()[mark:]
-        heard = got.count(b"12:00:")
-        r.check(1 <= heard <= 2 and b"12:00:07" in got,
-                "a clock ticking for 8 s heard at most twice, its last value once it stops (%d)" % heard, got)
-
-        # A long listing: the first lines come, then any key stops the rest.
-        mark = len(s.listener.received())
-        s.type("type long.txt")
-        s.keys(["Return"])
-        end = time.monotonic() + 20
-        while time.monotonic() < end and b"long line" not in s.listener.received()[mark:]:
-            time.sleep(0.02)
-        cut = len(s.listener.received())
-        s.keys(["Shift_L"])
-        time.sleep(3.0)
-        got = s.listener.received()[mark:]
-        after = s.listener.received()[cut:]
-        r.check(b"long line" in got and LONG[-1].encode() not in got and STOP in after and after.split(STOP)[-1] == b"",
-                "a key press stops a long listing and drops the rest", got)
+        (check_clock if which == "clock" else check_prompt)(s, r)
         return 1 if r.failures else 0
     finally:
         if s:
