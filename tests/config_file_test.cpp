@@ -24,6 +24,7 @@
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
+#include "windows/new_text.h"
 
 namespace {
 
@@ -529,5 +530,42 @@ TEST_F(ConfigFileTest, TheWholeFileCheckWorksOnAnImageInMemory) {
         std::string image = good;
         image.replace(c.offset, c.bytes.size(), c.bytes);
         EXPECT_EQ(check_config_image((const uint8_t*)image.data(), (uint16_t)c.length, c.with_synth), c.error);
+    }
+}
+
+// The reading of new text rides in the trailer's second word: saved and
+// loaded, while files written before it (0 there) or without a trailer load
+// as they did, with it off.
+TEST_F(ConfigFileTest, TheNewTextSwitchIsKeptInTheTrailer) {
+    new_text_reading = 1;
+    ASSERT_EQ(save_as("on.cfg"), 1);
+    const std::string on = contents("on.cfg");
+    ASSERT_EQ(on.size(), (size_t)config_file_size);
+    EXPECT_EQ(number_at(on, 1144, 2), 255u);
+    EXPECT_EQ(number_at(on, 1146, 2), 1u);
+    new_text_reading = 0;
+    ASSERT_EQ(save_as("off.cfg"), 1);
+    EXPECT_EQ(number_at(contents("off.cfg"), 1146, 2), 0u);
+    EXPECT_EQ(contents("off.cfg").substr(0, 1146), on.substr(0, 1146)) << "nothing else differs";
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint8_t before, after;
+    };
+    const Case cases[] = {
+        {"saved on", on, 0, 1},
+        {"saved off", contents("off.cfg"), 1, 0},
+        {"no trailer", on.substr(0, 1144), 1, 0},
+        {"another bit set in the word", on.substr(0, 1146) + std::string("\x02\x80", 2), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("t.cfg", c.bytes);
+        new_text_reading = c.before;
+        uint16_t r = 9;
+        m.run_in_program([&] { r = load_config("t.cfg"); });
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(new_text_reading, c.after);
     }
 }

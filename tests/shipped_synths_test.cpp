@@ -165,3 +165,24 @@ TEST_F(ShippedTest, EachLoadsFromTheDiskMenuAsConfigurationAndAsDefinition) {
         }
     }
 }
+
+// Every shipped configuration reads new text from the start: a line a
+// program prints without the BIOS is heard.
+TEST_F(ShippedTest, EachReadsNewTextFromTheStart) {
+    for (const std::string& name : shipped_names()) {
+        SCOPED_TRACE(name);
+        ship(name);
+        sim::Machine m;
+        m.set_sandbox(dir);
+        ASSERT_EQ(m.start_orvo(lower(name) + " 1"), sim::ProgramState::resident) << m.console();
+        std::vector<std::string> lines;
+        m.start_application(sim::apps::prompt(&lines));
+        m.ticks(20);
+        m.run();
+        m.clear_output();
+        m.write_direct("\r\nprinted by a program\r\n");
+        m.ticks(40);
+        m.run();
+        EXPECT_NE(m.serial_output(0).find("printed by a program"), std::string::npos) << m.serial_output(0);
+    }
+}
