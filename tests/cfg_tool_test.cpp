@@ -357,7 +357,10 @@ TEST_F(CfgToolTest, DiffNamesTheFieldsThatDiffer) {
     // lines are the same.
     EXPECT_EQ(tool({"diff", lite_def, lite_cfg}).status, 0);
 
-    ASSERT_EQ(tool({"build", "--definition", lite_def, "--port", "2", "-o", (dir / "com2.cfg").string()}).status, 0);
+    // As shipped, with the reading of new text on.
+    ASSERT_EQ(tool({"build", "--definition", lite_def, "--port", "2", "--new-text", "on", "-o", (dir / "com2.cfg").string()})
+                  .status,
+              0);
     ToolRun port = tool({"diff", lite_cfg, (dir / "com2.cfg").string()});
     EXPECT_EQ(port.status, 1);
     EXPECT_EQ(port.out, "definition.port: 0 -> 1\n");
