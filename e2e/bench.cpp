@@ -9,13 +9,15 @@
 //   BENCH base     the bare BIOS timer tick and the serial service's own
 //                  instructions, a send and a status call (before ORVO),
 //                  and the free conventional memory.
-//   BENCH run WT ME MP CB
+//   BENCH run WT ME MP CB NR NW
 //                  with ORVO resident: its memory block, an idle tick, a tick
-//                  with ten monitored windows, and the hot keys Ctrl+1 (the
-//                  whole screen) and Ctrl+2 (one cell) when the runner holds
-//                  down 1 and then 2. WT, ME, MP, CB are the hex offsets of
-//                  window_table, monitoring_enabled, monitor_period and
-//                  current_bank in ORVO's segment, from its link map.
+//                  watching for new text, a tick with ten monitored windows,
+//                  and the hot keys Ctrl+1 (the whole screen) and Ctrl+2 (one
+//                  cell) when the runner holds down 1 and then 2. WT, ME, MP,
+//                  CB, NR, NW are the hex offsets of window_table,
+//                  monitoring_enabled, monitor_period, current_bank,
+//                  new_text_reading and new_text_watch in ORVO's segment,
+//                  from its link map.
 //   BENCH mem      where ORVO is and the free conventional memory.
 //   BENCH ticks TB KB TC TP MC MP ME PS LE WT CB
 //                  with ORVO resident and IRQ 0 masked: calls ORVO's timer
@@ -369,6 +371,38 @@ bool wait_ticks(uint32_t ticks) {
     return false;
 }
 
+// Every tick of a run of ticks as it came, not the cheapest of several: the
+// average and the dearest.
+TickCost each_tick(uint16_t ticks) {
+    FarPtr tick = vector(0x08);
+    TickCost cost = {0, 0};
+    mask_timer(true);
+    for (uint16_t i = 0; i < ticks; i++) {
+        Regs r = regs_with_ax(0);
+        uint32_t start = cycles();
+        call_far(tick, r);
+        uint32_t used = cycles() - start;
+        cost.average += used;
+        if (used > cost.dearest) cost.dearest = used;
+    }
+    mask_timer(false);
+    cost.average /= ticks;
+    return cost;
+}
+
+// The watch of new text switched on over the unchanged screen: once it has
+// read the screen (the switch alone takes no first look), four sweeps of it.
+void new_text_ticks(uint16_t segment, uint16_t reading, uint16_t watch) {
+    enum : uint16_t { started_offset = 20, halves = 50 };
+    poke8(segment, reading, 1);
+    poke8(segment, (uint16_t)(watch + started_offset), 1);
+    wait_ticks(60);
+    TickCost watched = each_tick(4 * halves);
+    put_line("new_text_tick", watched.average);
+    put_line("new_text_tick_dearest", watched.dearest);
+    poke8(segment, reading, 0);
+}
+
 int run(char** argv) {
     OrvoData orvo = {orvo_segment(), hex_argument(argv[2]), hex_argument(argv[3]), hex_argument(argv[4]),
                      hex_argument(argv[5])};
@@ -381,6 +415,7 @@ int run(char** argv) {
     TickCost idle = tick_cost(4);
     put_line("idle_tick", idle.average);
     put_line("idle_tick_dearest", idle.dearest);
+    new_text_ticks(orvo.segment, hex_argument(argv[6]), hex_argument(argv[7]));
 
     // Ten monitored one-row windows in bank 0; each relates to a one-cell
     // window of bank 1, so a change (there is none) would say little.
@@ -575,7 +610,7 @@ int program_main(int argc, char** argv) {
     else if (argc == 2 && is_word(argv[1], "mem")) {
         report_memory();
         status = 0;
-    } else if (argc == 6 && is_word(argv[1], "run"))
+    } else if (argc == 8 && is_word(argv[1], "run"))
         status = run(argv);
     else if (argc == 13 && is_word(argv[1], "ticks"))
         status = check_ticks(argv);

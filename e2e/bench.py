@@ -22,7 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run  # noqa: E402
 
 CELLS = 80 * 25
-SYMBOLS = ["window_table", "monitoring_enabled", "monitor_period", "current_bank"]
+SYMBOLS = ["window_table", "monitoring_enabled", "monitor_period", "current_bank", "new_text_reading",
+           "new_text_watch"]
 
 
 def symbols(dosdir):
@@ -122,6 +123,10 @@ def figures(v, free, seg):
     idle = v["idle_tick"] - overhead - bare
     idle_dearest = v["idle_tick_dearest"] - overhead - bare
     rows.append(("background tick, idle", "dearest %d, average %d" % (idle_dearest, idle), "<= 150"))
+    watched = v["new_text_tick"] - overhead - bare
+    watched_dearest = v["new_text_tick_dearest"] - overhead - bare
+    rows.append(("background tick, new text read, screen unchanged (every tick of four sweeps)",
+                 "dearest %d, average %d" % (watched_dearest, watched), "<= 1,000 every tick, average <= 300"))
     rows.append(("hot key (Ctrl+2, one-cell window) to first byte", "%d" % (v["one_cell_read_to_first"] - overhead),
                  "<= 1,500"))
     rows.append(("hot key (Ctrl+1, whole screen) to first byte", "%d" % (v["window_read_to_first"] - overhead),
