@@ -18,8 +18,8 @@ function(orvo_man_page name program summary)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVO_MAN_DIR}
     COMMAND ${CMAKE_COMMAND} -E env ORVO_MAN_PROGRAM=${program}
       ${HELP2MAN} --no-info --no-discard-stderr --name ${summary} --output ${ORVO_MAN_DIR}/${name}.1
-      ${CMAKE_SOURCE_DIR}/tools/man_page_help.sh
-    DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/VERSION ${CMAKE_SOURCE_DIR}/tools/man_page_help.sh VERBATIM)
+      ${CMAKE_SOURCE_DIR}/tools/man_page_help.py
+    DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/VERSION ${CMAKE_SOURCE_DIR}/tools/man_page_help.py VERBATIM)
 endfunction()
 orvo_man_page(orvo-voice $<TARGET_FILE:orvo-voice> "a software speech synthesizer for Orvo" orvo-voice)
 orvo_man_page(orvo-cfg $<TARGET_FILE:orvo-cfg> "Orvo's configuration files and synthesizer definitions" orvo-cfg)
