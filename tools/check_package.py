@@ -29,7 +29,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 import make_dist  # noqa: E402
 
 TOOLS = ["orvo-voice", "orvo-cfg", "orvo-dosbox"]
-LAUNCHER_FILES = ["orvo_dosbox.py", "dosbox_run.py"]
+# The install rules' list (tools/packaging.cmake), passed by ctest.
+LAUNCHER_FILES = [f for f in os.environ.get("ORVO_LAUNCHER_FILES", "orvo_dosbox.py;dosbox_run.py").split(";") if f]
 
 failures = []
 

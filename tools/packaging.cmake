@@ -78,6 +78,13 @@ add_test(NAME deb_package COMMAND python3 ${CHECK_PACKAGE} deb ${CMAKE_SOURCE_DI
 set_tests_properties(version_everywhere install_layout dist_zip deb_package PROPERTIES LABELS package TIMEOUT 120)
 set_tests_properties(install_layout dist_zip deb_package PROPERTIES
   REQUIRED_FILES "${ORVO_DOS_DIR}/ORVO.COM;${ORVO_DOS_DIR}/ORVO.HLP")
+set(launcher_names)
+foreach(f ${ORVO_LAUNCHER_FILES})
+  get_filename_component(n ${f} NAME)
+  list(APPEND launcher_names ${n})
+endforeach()
+string(REPLACE ";" "\\;" launcher_names "${launcher_names}")
+set_tests_properties(install_layout deb_package PROPERTIES ENVIRONMENT "ORVO_LAUNCHER_FILES=${launcher_names}")
 # The ZIP unpacked into C:\ORVO and Orvo started from it as its README says.
 add_test(NAME dosbox_dist COMMAND python3 ${CHECK_PACKAGE} dosbox-dist ${CMAKE_SOURCE_DIR} ${ORVO_DOS_DIR}
   $<TARGET_FILE:orvo-cfg>)
