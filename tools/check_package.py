@@ -154,6 +154,9 @@ def check_man_pages(root, version, what):
         page_options = set(re.findall(r"--([a-z][a-z0-9-]*)", text.replace("\\-", "-")))
         for option in sorted(set(re.findall(r"--([a-z][a-z0-9-]*)", helptext)) - page_options):
             fail("%s: %s.1 does not name --%s, which %s --help gives" % (what, t, option, t))
+        for folder in {os.path.abspath(os.path.join(HERE, "..")), os.path.realpath(os.path.join(HERE, ".."))}:
+            if folder in text:
+                fail("%s: %s.1 names the source tree %s, which its reader has not got" % (what, t, folder))
         r = run(["man", "--warnings", "-l", "-Tutf8", page], env=dict(os.environ, MANWIDTH="80"))
         if r.returncode != 0 or r.stderr.strip():
             fail("%s: man -l %s.1: exit %d, %s" % (what, t, r.returncode, r.stderr.strip()[:300]))

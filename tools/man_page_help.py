@@ -9,6 +9,8 @@ import re
 import subprocess
 import sys
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
 
 def recast(text, name):
     lines = text.rstrip("\n").split("\n")
@@ -38,7 +40,12 @@ def main():
     program = os.environ["ORVO_MAN_PROGRAM"]
     if sys.argv[1:] != ["--help"]:
         os.execv(program, [program] + sys.argv[1:])
-    text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
+    # Wide enough that argparse breaks no line, at a hyphen least of all
+    # (help2man would take it for a word's hyphenation).
+    env = dict(os.environ, COLUMNS="200")
+    text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True, env=env).stdout
+    # A default inside this source tree means nothing to the page's reader.
+    text = text.replace(SOURCE + "/", "SOURCE/").replace(SOURCE, "SOURCE")
     sys.stdout.write(recast(text, os.path.basename(program)))
 
 
