@@ -359,6 +359,30 @@ def check_dosbox_dist(source, dosdir, cfg_tool):
 
 # --- the Debian package ----------------------------------------------------------------
 
+def check_depends_met(depends):
+    """This machine, which built and ran the tools, has each dependency at
+    the version asked: a name Debian does not have, or a version above what
+    the tools were built against, would show here."""
+    for clause in (c.strip() for c in depends.split(",") if c.strip()):
+        met = False
+        for alternative in clause.split("|"):
+            m = re.fullmatch(r"\s*([a-z0-9][a-z0-9+.-]*)(?::any)?\s*(?:\(\s*(<<|<=|=|>=|>>)\s*([^)\s]+)\s*\))?\s*",
+                             alternative)
+            if not m:
+                fail("the package's Depends holds %r, which is no dependency" % alternative)
+                continue
+            name, op, wanted = m.groups()
+            q = run(["dpkg-query", "-W", "-f", "${Status}\t${Version}", name])
+            if q.returncode != 0 or not q.stdout.startswith("install ok installed"):
+                continue
+            have = q.stdout.split("\t", 1)[1]
+            if op is None or run(["dpkg", "--compare-versions", have,
+                                  {"<<": "lt", "<=": "le", "=": "eq", ">=": "ge", ">>": "gt"}[op], wanted]).returncode == 0:
+                met = True
+        if not met:
+            fail("the package's dependency %r is not met on the machine that built it" % clause)
+
+
 def check_deb(source, build, dosdir):
     version = version_of(source)
     scratch = tempfile.mkdtemp(prefix="orvo-deb-")
@@ -382,6 +406,7 @@ def check_deb(source, build, dosdir):
         for need in ("python3", "dosbox", "libespeak-ng", "libspeechd", "libc6"):
             if need not in depends:
                 fail("the package's Depends (%s) lacks %s" % (depends, need))
+        check_depends_met(depends)
         # Installed by dpkg into an empty root of its own.
         root = os.path.join(scratch, "root")
         admin = os.path.join(root, "var/lib/dpkg")

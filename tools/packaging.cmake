@@ -84,7 +84,9 @@ foreach(f ${ORVO_LAUNCHER_FILES})
   list(APPEND launcher_names ${n})
 endforeach()
 string(REPLACE ";" "\\;" launcher_names "${launcher_names}")
-set_tests_properties(install_layout deb_package PROPERTIES ENVIRONMENT "ORVO_LAUNCHER_FILES=${launcher_names}")
+# Both install the build, which writes its install_manifest.txt.
+set_tests_properties(install_layout deb_package PROPERTIES ENVIRONMENT "ORVO_LAUNCHER_FILES=${launcher_names}"
+  RESOURCE_LOCK orvo_install)
 # The ZIP unpacked into C:\ORVO and Orvo started from it as its README says.
 add_test(NAME dosbox_dist COMMAND python3 ${CHECK_PACKAGE} dosbox-dist ${CMAKE_SOURCE_DIR} ${ORVO_DOS_DIR}
   $<TARGET_FILE:orvo-cfg>)
