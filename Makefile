@@ -170,8 +170,11 @@ installed-tools: deps
 install: installed-tools dos
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
 
+# The ZIP's dates are the last commit's, so that it is the same from build to
+# build of one commit.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 dist: dos
-	python3 tools/make_dist.py $(BUILD)/dos . $(BUILD)/dist/ORVO$(subst .,,$(VERSION)).ZIP
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) python3 tools/make_dist.py $(BUILD)/dos . $(BUILD)/dist/ORVO$(subst .,,$(VERSION)).ZIP
 
 deb: installed-tools dos
 	cd $(RELEASE) && cpack -G DEB -B "$(abspath $(BUILD))/packages"

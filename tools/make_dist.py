@@ -58,7 +58,7 @@ def entry(name, stamp):
 
 def make(dosdir, source, out):
     # SOURCE_DATE_EPOCH makes the archive the same from run to run.
-    seconds = int(os.environ.get("SOURCE_DATE_EPOCH", time.time()))
+    seconds = int(os.environ.get("SOURCE_DATE_EPOCH") or time.time())
     stamp = time.gmtime(max(seconds, 315532800))[:6]  # ZIP dates start in 1980
     files = members(dosdir, source)
     readme = readme_text(source)
