@@ -178,6 +178,7 @@ dist: dos
 
 deb: installed-tools dos
 	cd $(RELEASE) && cpack -G DEB -B "$(abspath $(BUILD))/packages"
+	rm -rf $(BUILD)/packages/_CPack_Packages
 
 clean:
 	rm -rf $(BUILD)
