@@ -9,6 +9,9 @@
 #   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
 #   make layers the folder-order check (make test runs it)
 #   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan)
+#   make install  the host tools, man pages and DOS files (PREFIX, DESTDIR)
+#   make dist   the ZIP for DOS users: $(BUILD)/dist/ORVOnnn.ZIP
+#   make deb    the Debian package of the host side: $(BUILD)/packages
 BUILD ?= build
 HOST := $(BUILD)/host
 ASAN := $(BUILD)/asan
@@ -17,7 +20,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # takes nor warns about the jobserver of a make running it beside others.
 SOLO := MAKEFLAGS=
 
-.PHONY: all host dos test run bench bench-voice deps freestanding layers clean sanitized sanitized-suite soak release fuzz
+.PHONY: all host dos test run bench bench-voice deps freestanding layers clean sanitized sanitized-suite soak release fuzz \
+  install dist deb readme-version
 
 all: host dos
 
@@ -59,7 +63,7 @@ sanitized: deps
 	$(SOLO) cmake --build $(ASAN) -j $(JOBS)
 
 sanitized-suite: sanitized
-	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE dosbox
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'dosbox|package'
 
 # The sanitized suite is built and run from the start beside all the rest,
 # at a lower priority so that the host build and DOSBox keep their pace;
@@ -148,6 +152,33 @@ test-time:
 	@mkdir -p $(BUILD)
 	python3 tools/time_clean_test.py . $(TEST_TIME_RUNS) > $(BUILD)/test-time.txt
 	python3 tools/readme_block.py test-time README.md < $(BUILD)/test-time.txt
+
+# The version is VERSION's; the README's paragraph on it is written from there.
+VERSION := $(shell cat VERSION)
+readme-version:
+	python3 tools/check_package.py version-block . | python3 tools/readme_block.py version README.md
+
+# What is installed and packaged comes from an optimised build of the tools
+# it holds, with the DOS build's files beside them.
+PREFIX ?= /usr/local
+INSTALLED := orvo-voice orvo-cfg shipped_configurations man_pages
+.PHONY: installed-tools
+installed-tools: deps
+	@sh tools/configure.sh $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	$(SOLO) cmake --build $(RELEASE) -j $(JOBS) --target $(INSTALLED)
+
+install: installed-tools dos
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
+
+# The ZIP's dates are the last commit's, so that it is the same from build to
+# build of one commit.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+dist: dos
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) python3 tools/make_dist.py $(BUILD)/dos . $(BUILD)/dist/ORVO$(subst .,,$(VERSION)).ZIP
+
+deb: installed-tools dos
+	cd $(RELEASE) && cpack -G DEB -B "$(abspath $(BUILD))/packages"
+	rm -rf $(BUILD)/packages/_CPack_Packages
 
 clean:
 	rm -rf $(BUILD)

@@ -1031,6 +1031,7 @@ const char usage[] =
     "       orvo-cfg check FILE           whether Orvo accepts the file; if not, which field is\n"
     "                                     wrong, with the error number Orvo gives\n"
     "       orvo-cfg diff A B             the fields in which two files differ\n"
+    "       orvo-cfg --version            the version\n"
     "\n"
     "--port and --baud take what Orvo's command line takes: port 1 to 4 COM1 to COM4,\n"
     "5 to 8 LPT1 to LPT4, 9 the console; baud 150 to 9600, then parity o/n/e, word\n"

@@ -38,6 +38,16 @@ import dosbox_run  # noqa: E402
 REPO = os.path.dirname(HERE)
 
 
+def version():
+    """The project's version: VERSION one folder up, the top of the source
+    tree here and share/orvo installed."""
+    try:
+        with open(os.path.join(HERE, "..", "VERSION")) as f:
+            return f.read().strip()
+    except OSError:
+        return "unknown"
+
+
 class LaunchError(Exception):
     """A problem to tell the user in one line, without a traceback."""
 
@@ -428,6 +438,7 @@ def parse(argv):
     ap.add_argument("--print-com1", action="store_true",
                     help="no voice: print COM1's bytes instead (ORVO other 1 unless --orvo says otherwise)")
     ap.add_argument("--verbose", action="store_true", help="show DOSBox's own messages")
+    ap.add_argument("--version", action="version", version="orvo-dosbox " + version())
     args = ap.parse_args(argv)
     args.program = program
     return args

@@ -22,6 +22,10 @@ pkg_missing espeak-ng-data && need="$need espeak-ng-data"
 [ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
 have espeak-ng || need="$need espeak-ng"
 have clang++ || need="$need clang"  # make fuzz (libFuzzer)
+# The man pages (from each tool's --help); make deb's dependency list.
+have help2man || need="$need help2man"
+have dpkg-shlibdeps || need="$need dpkg-dev"
+have man || need="$need man-db"
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi

@@ -14,6 +14,7 @@
 
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
+#include "orvo_version.h"
 #include "tools/orvo_sim_scenario.h"
 
 namespace {
@@ -50,7 +51,8 @@ const char usage[] =
     "                       a temporary sandbox unless --dir names one;\n"
     "                       exit status 1 when an expect line does not match\n"
     "  --keys KEY...        every later argument is a key name\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version\n";
 
 struct Options {
     std::string app = "none";
@@ -96,6 +98,9 @@ Options parse_options(int argc, char** argv) {
             options_done = true;
         } else if (a == "--help" || a == "-h") {
             fputs(usage, stdout);
+            exit(0);
+        } else if (a == "--version") {
+            puts("orvo-sim " ORVO_VERSION);
             exit(0);
         } else if (a == "--app") {
             std::string v = value("--app");

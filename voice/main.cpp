@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "orvo_version.h"
 #include "voice/definition_file.h"
 #include "voice/speaker.h"
 #include "voice/transport.h"
@@ -32,7 +33,8 @@ const char usage[] =
     "  --transcript FILE  one line per phrase: seconds since start, spoken or\n"
     "                     stopped, rate=N pitch=N volume=N (espeak-ng's units), text\n"
     "  --speechd          speak through speech-dispatcher instead of espeak-ng\n"
-    "  --help             this text\n";
+    "  --help             this text\n"
+    "  --version          the version\n";
 
 int fail(const char* message) {
     fprintf(stderr, "orvo-voice: %s\n%s", message, usage);
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
         std::string v;
         if (a == "--help" || a == "-h") {
             fputs(usage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            puts("orvo-voice " ORVO_VERSION);
             return 0;
         } else if (a == "--listen") {
             if (!value(v)) return fail("--listen needs a port number");
