@@ -7,9 +7,9 @@ OUT := $(BUILD)/dos
 OBJ := $(OUT)/obj
 
 CXX := g++
-# -Oz without the inlining of small and single-use functions is the smallest
-# resident image the compiler gives (about 400 bytes below -Os), at the same
-# cost a spoken cell and every tick within its bound (make bench).
+# -Oz without the inlining of small functions is the smallest resident image
+# the compiler gives here (about 400 bytes below -Os); a spoken cell costs
+# the same and a tick a little more, within its bound (make bench).
 LD := ld
 OBJCOPY := objcopy
 CXXFLAGS := -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi -flto -ffat-lto-objects -Oz -fno-inline-small-functions -fno-inline-functions -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
