@@ -14,7 +14,9 @@ ORVO with LH and reports where it went. It prints the figures as a table.
 
 import argparse
 import os
+import re
 import shutil
+import subprocess
 import sys
 import time
 
@@ -99,7 +101,17 @@ def load_high_run(work):
     return free, seg
 
 
-def figures(v, free, seg):
+def segment_room(dosdir):
+    """Bytes left in ORVO's 64 KiB segment, as make dos reports them."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    out = subprocess.run(["sh", "platform/dos/size_report.sh", os.path.join(os.path.abspath(dosdir), "ORVO.elf"),
+                          os.path.join(os.path.abspath(dosdir), "ORVO.bin")],
+                         cwd=root, capture_output=True, text=True).stdout
+    m = re.search(r"(\d+) bytes left in the segment", out)
+    return int(m.group(1)) if m else None
+
+
+def figures(v, free, seg, room=None):
     overhead = v.get("measure_overhead", 0)
     send, status = v["serial_send"], v["serial_status"]
     bare = v["bare_tick"] - overhead
@@ -111,6 +123,7 @@ def figures(v, free, seg):
     gone = (v["free_paragraphs_before"] - v["free_paragraphs"]) * 16
     rows.append(("resident size (paragraphs kept x 16; conventional memory gone)", "%d bytes (%d paragraphs); %d bytes gone" % (
         v["resident_paragraphs"] * 16, v["resident_paragraphs"], gone), "<= 40,960 bytes"))
+    rows.append(("room left in the 64 KiB segment (make dos)", "%s bytes" % room, ">= 12,288 bytes"))
     per_cell = own(v["window_read_total"], v["window_read_calls"], v["window_read_sends"]) / CELLS
     rows.append(("reading a full 80 x 25 window, per cell", "%.0f instructions (%d bytes sent, %d service calls; "
                  "the service's own %d a send, %d a status call taken off)" % (
@@ -158,7 +171,7 @@ def main():
         free, seg = load_high_run(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(table(figures(v, free, seg)))
+    print(table(figures(v, free, seg, segment_room(a.dosdir))))
     return 0
 
 
