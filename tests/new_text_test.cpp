@@ -198,3 +198,18 @@ TEST(NewTextDefault, OffWithoutAConfiguration) {
     m.run();
     EXPECT_EQ(m.serial_output(0), "");
 }
+
+// Review mode holds the reading of new text; what appeared meanwhile is
+// read once it ends.
+TEST_F(NewTextTest, WaitsWhileReviewModeRuns) {
+    press("shift+Return");
+    ASSERT_EQ(tones(), 1u) << "review mode";
+    m.clear_output();
+    m.put_text(1, 12, "written during review");
+    tick(60);
+    EXPECT_EQ(said(), "");
+    press("Escape");
+    m.clear_output();
+    tick(40);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"written during review"}));
+}
