@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -350,4 +352,95 @@ TEST(OrvoVoice, ASerialDeviceIsReadAndItsEndIsNotTheProgramsEnd) {
     EXPECT_EQ(run.wait(100ms), -1) << "ended with its device: " << run.errors;
     kill(run.pid, SIGTERM);
     EXPECT_EQ(run.wait(5000ms), 0);
+}
+
+TEST(OrvoVoice, ADefinitionOrvoWouldRefuseIsRefusedWithItsReason) {
+    Dir dir;
+    std::ifstream in(VOICE_DEF_PATH, std::ios::binary);
+    std::string def((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string lf_only;
+    for (char c : def) {
+        if (c != '\r') lf_only.push_back(c);
+    }
+    std::ifstream cfg_in(VOICE_CFG_PATH, std::ios::binary);
+    std::string cfg((std::istreambuf_iterator<char>(cfg_in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(cfg.empty());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* protocol;
+        const char* said;
+    } cases[] = {
+        {"VOICE.CFG", cfg, "definition:", "is not a synthesizer definition"},
+        {"HALF.DEF", def.substr(0, def.size() / 2), "definition:", "is not a synthesizer definition"},
+        {"LF.DEF", lf_only, "definition:", "is not a synthesizer definition"},
+        {"VOICE.DEF", def, "config:", "is not a configuration file"},
+        {"SHORT.CFG", cfg.substr(0, 600), "config:", "is not a configuration file"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.file(c.name), std::ios::binary) << c.bytes;
+        VoiceRun run({"--stdin", "--protocol", std::string(c.protocol) + dir.file(c.name)});
+        run.close_input();
+        EXPECT_EQ(run.wait(10000ms), 2) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.name << ": " << run.errors;
+    }
+    // The whole files are taken.
+    for (const char* p : {"definition:" VOICE_DEF_PATH, "config:" VOICE_CFG_PATH}) {
+        VoiceRun run({"--stdin", "--protocol", p});
+        run.close_input();
+        EXPECT_EQ(run.wait(10000ms), 0) << p << ": " << run.errors;
+    }
+}
+
+TEST(OrvoVoice, AConfigurationGivesItsDefinition) {
+    // DECtalk's start through the definition DECTALK.CFG holds: its
+    // commands are obeyed, not read aloud.
+    Dir dir;
+    VoiceRun run({"--stdin", "--protocol", "config:" VOICE_CFG_DIR "/DECTALK.CFG", "--transcript", dir.file("t.txt")});
+    run.send("[:ra 180] [:error sp :name paul :rate 180 :tsr off]  Orvo and DECtalk, ready.\x0b");
+    run.close_input();
+    EXPECT_EQ(run.wait(20000ms), 0) << run.errors;
+    auto lines = transcript(dir.file("t.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][5], "Orvo and DECtalk, ready.");
+}
+
+TEST(OrvoVoice, ADeviceThatEndsAtOnceIsSaidOnceAndTriedSlowly) {
+    VoiceRun run({"--device", "/dev/null"});
+    std::this_thread::sleep_for(2500ms);
+    run.read_errors();
+    size_t opened = 0, at = 0;
+    while ((at = run.errors.find("reading /dev/null", at)) != std::string::npos) opened++, at++;
+    EXPECT_EQ(opened, 1u) << run.errors;
+    EXPECT_LT(std::count(run.errors.begin(), run.errors.end(), '\n'), 5) << run.errors;
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait(5000ms), 0);
+}
+
+TEST(OrvoVoice, AfterAStopTheTranscriptStaysInTimeOrder) {
+    Dir dir;
+    int port = free_port();
+    VoiceRun run({"--listen", std::to_string(port), "--transcript", dir.file("t.txt"), "--wav", dir.path});
+    int s = connect_to(port);
+    ASSERT_GE(s, 0);
+    send_to(s, "\x01" "3s" "a line long enough to be sounding when the stop comes in\rsecond\rthird\r");
+    std::this_thread::sleep_for(600ms);
+    send_to(s, "\x18");
+    std::this_thread::sleep_for(100ms);
+    send_to(s, "after\r");
+    ASSERT_TRUE(wait_for_line(dir.file("t.txt"), "after"));
+    auto lines = transcript(dir.file("t.txt"));
+    ASSERT_EQ(lines.size(), 4u);
+    std::vector<std::string> texts, states;
+    for (size_t i = 0; i < lines.size(); i++) {
+        texts.push_back(lines[i][5]);
+        states.push_back(lines[i][1]);
+        if (i) {
+            EXPECT_LE(std::stod(lines[i - 1][0]), std::stod(lines[i][0])) << "line " << i + 1;
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"a line long enough to be sounding when the stop comes in", "second",
+                                               "third", "after"}));
+    EXPECT_EQ(states, (std::vector<std::string>{"stopped", "stopped", "stopped", "spoken"}));
+    close(s);
 }

@@ -276,6 +276,15 @@ void Speaker::stop() {
     }
     if (voice_) voice_->silence();
     double at = seconds();
+    {
+        // The phrase sounding began before the stop: its line goes first,
+        // and these follow it when it ends.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_) {
+            for (Phrase& p : dropped) dropped_.emplace_back(std::move(p), at);
+            dropped.clear();
+        }
+    }
     for (const Phrase& p : dropped) transcribe(true, p, at);
     idle_.notify_all();
 }
@@ -311,6 +320,13 @@ void Speaker::run() {
         bool whole = voice_ ? voice_->speak(p, stop_) : !stop_;
         transcribe(!whole, p, at);
         lock.lock();
+        while (!dropped_.empty()) {
+            std::pair<Phrase, double> d = std::move(dropped_.front());
+            dropped_.pop_front();
+            lock.unlock();
+            transcribe(true, d.first, d.second);
+            lock.lock();
+        }
         speaking_bytes_ = 0;
         busy_ = false;
         idle_.notify_all();
