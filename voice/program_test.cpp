@@ -11,11 +11,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <fstream>
@@ -443,4 +445,117 @@ TEST(OrvoVoice, AfterAStopTheTranscriptStaysInTimeOrder) {
                                                "third", "after"}));
     EXPECT_EQ(states, (std::vector<std::string>{"stopped", "stopped", "stopped", "spoken"}));
     close(s);
+}
+
+namespace {
+
+// A speech-dispatcher stand-in on a Unix socket, speaking the SSIP replies
+// libspeechd waits for, but never telling that a phrase ended (a daemon
+// without sound output); with answer_speak false it stops answering at the
+// first phrase.
+struct MuteDaemon {
+    std::string path;
+    int listener = -1;
+    bool answer_speak;
+    std::atomic<int> phrases{0};
+    std::atomic<bool> quit{false};
+    std::thread thread;
+
+    MuteDaemon(const std::string& socket_path, bool answer) : path(socket_path), answer_speak(answer) {
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+        bind(listener, (sockaddr*)&a, sizeof a);
+        listen(listener, 4);
+        thread = std::thread([this] { run(); });
+    }
+    ~MuteDaemon() {
+        quit = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        thread.join();
+        unlink(path.c_str());
+    }
+    void run() {
+        while (!quit) {
+            pollfd p = {listener, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            int c = accept(listener, nullptr, nullptr);
+            if (c < 0) continue;
+            serve(c);
+            close(c);
+        }
+    }
+    void serve(int c) {
+        std::string in;
+        bool data = false;
+        int id = 1;
+        char buf[1024];
+        while (!quit) {
+            pollfd p = {c, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0) return;
+            in.append(buf, (size_t)n);
+            size_t eol;
+            while ((eol = in.find("\r\n")) != std::string::npos) {
+                std::string line = in.substr(0, eol);
+                in.erase(0, eol + 2);
+                std::string reply;
+                if (data) {
+                    if (line != ".") continue;
+                    data = false;
+                    phrases++;
+                    reply = "225-" + std::to_string(id++) + "\r\n225 OK MESSAGE QUEUED\r\n";
+                } else if (line == "SPEAK" || line == "speak") {
+                    if (!answer_speak) {
+                        phrases++;
+                        continue;
+                    }
+                    data = true;
+                    reply = "230 OK RECEIVING DATA\r\n";
+                } else if (line == "QUIT" || line == "quit") {
+                    reply = "231 HAPPY HACKING\r\n";
+                } else {
+                    reply = "200 OK\r\n";
+                }
+                if (write(c, reply.data(), reply.size()) < 0) return;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST(OrvoVoice, ASpeechDispatcherWithoutSoundIsSaidAndNeitherItsEndNorASignalHangs) {
+    Dir dir;
+    {
+        MuteDaemon daemon(dir.file("speechd.sock"), true);
+        setenv("SPEECHD_ADDRESS", ("unix_socket:" + dir.file("speechd.sock")).c_str(), 1);
+        VoiceRun run({"--stdin", "--speechd", "--transcript", dir.file("t.txt")});
+        unsetenv("SPEECHD_ADDRESS");
+        run.send("one\rtwo\rthree\rfour\r");
+        run.close_input();
+        EXPECT_EQ(run.wait(15000ms), 0) << run.errors;
+        EXPECT_NE(run.errors.find("speech-dispatcher has not said that a phrase ended"), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(daemon.phrases, 4);
+        EXPECT_EQ(transcript(dir.file("t.txt")).size(), 4u);
+    }
+    // A signal ends it while it waits for the daemon, and while the daemon
+    // no longer answers at all.
+    for (bool answers : {true, false}) {
+        MuteDaemon daemon(dir.file("speechd.sock"), answers);
+        setenv("SPEECHD_ADDRESS", ("unix_socket:" + dir.file("speechd.sock")).c_str(), 1);
+        VoiceRun run({"--stdin", "--speechd"});
+        unsetenv("SPEECHD_ADDRESS");
+        run.send("a phrase that is never said to have ended\r");
+        for (int i = 0; i < 200 && daemon.phrases == 0; i++) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(daemon.phrases, 1) << run.errors;
+        std::this_thread::sleep_for(300ms);
+        kill(run.pid, SIGTERM);
+        int status = run.wait(6000ms);
+        EXPECT_NE(status, -1) << (answers ? "waiting for the phrase's end" : "the daemon silent") << ": " << run.errors;
+    }
 }

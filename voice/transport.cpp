@@ -21,7 +21,24 @@ namespace voice {
 namespace {
 
 volatile sig_atomic_t quit_signal = 0;
-void on_signal(int) { quit_signal = 1; }
+
+// The loops end on their own at the first signal; a voice that hangs in a
+// call that never returns (a daemon that no longer answers) must not keep
+// the program alive, nor must a second signal be needed.
+enum : unsigned { quit_grace_s = 3 };
+
+void on_alarm(int) {
+    static const char said[] = "orvo-voice: the voice did not end in time; ending without it\n";
+    ssize_t ignored = write(2, said, sizeof said - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+void on_signal(int) {
+    if (quit_signal) on_alarm(0);
+    quit_signal = 1;
+    alarm(quit_grace_s);
+}
 
 enum : int { poll_ms = 10 };
 
@@ -33,6 +50,8 @@ void install_signal_handlers() {
     sa.sa_handler = on_signal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = on_alarm;
+    sigaction(SIGALRM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
