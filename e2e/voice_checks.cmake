@@ -15,6 +15,11 @@ function(orvo_voice_dosbox_test)
     add_test(NAME dosbox_voice COMMAND python3 ${VOICE_CHECKS} voice ${ORVO_DOS_DIR} $<TARGET_FILE:orvo-voice>)
     set_tests_properties(dosbox_voice PROPERTIES LABELS dosbox TIMEOUT 180
       REQUIRED_FILES "${ORVO_DOS_DIR}/ORVO.COM;${ORVO_DOS_DIR}/VOICE.CFG")
+    # The launcher's scripted session with ORVO dectalk 1: the voice reads DECtalk.
+    add_test(NAME dosbox_launcher_dectalk COMMAND python3 ${VOICE_CHECKS} launcher-dectalk ${ORVO_DOS_DIR}
+      $<TARGET_FILE:orvo-voice>)
+    set_tests_properties(dosbox_launcher_dectalk PROPERTIES LABELS dosbox TIMEOUT 200
+      REQUIRED_FILES "${ORVO_DOS_DIR}/ORVO.COM;${ORVO_DOS_DIR}/DECTALK.CFG")
     # The launcher without DOSBox: installed, the voice's protocol, a voice that cannot start.
     add_test(NAME launcher_start COMMAND python3 ${VOICE_CHECKS} launcher-start $<TARGET_FILE:orvo-voice>
       ${CMAKE_SOURCE_DIR})

@@ -15,6 +15,9 @@
                                    reaching Orvo, and both ended by Ctrl+C,
                                    by DOSBox closing or by SIGKILL of the
                                    launcher
+  voice_checks.py launcher-dectalk DOSDIR VOICE   the launcher's scripted
+                                   session with ORVO dectalk 1 and the voice:
+                                   DECtalk's commands obeyed, not read aloud
   voice_checks.py launcher-start VOICE SOURCE   without DOSBox: the launcher
                                    installed (through a link), the voice's
                                    protocol from ORVO's command line, a voice
@@ -508,6 +511,46 @@ def check_launcher_start(voice, source):
     return 0
 
 
+def check_launcher_dectalk(dosdir, voice):
+    """The launcher's scripted session with ORVO dectalk 1 and the real
+    voice: the voice reads DECtalk's commands (the ready message alone, no
+    "[:..." read aloud) and its stop ^C cuts the line the session stops."""
+    work = tempfile.mkdtemp(prefix="orvo-dectalk-")
+    failed = []
+    try:
+        transcript = os.path.join(work, "transcript.txt")
+        env = dict(os.environ, ORVO_VOICE_NO_SOUND="1")
+        env.pop("DISPLAY", None)
+        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "orvo_dosbox.py"),
+                            "--build", os.path.dirname(os.path.abspath(dosdir)), "--voice", voice,
+                            "--dir", os.path.join(work, "c"), "--orvo", "dectalk 1", "--demo",
+                            "--transcript", transcript, "--wav", os.path.join(work, "wav")],
+                           capture_output=True, text=True, env=env, timeout=150)
+        rows = read_transcript(transcript)
+        texts = [t for _, _, _, t in rows]
+        if r.returncode != 0:
+            failed.append("the launcher ended with status %d: %s" % (r.returncode, r.stderr.strip()[-300:]))
+        if not texts or texts[0] != "Orvo and DECtalk, ready.":
+            failed.append("the first phrase is not the ready message alone: %s" % texts[:2])
+        read_aloud = [t for t in texts if "[:" in t or ":ra" in t or "error sp" in t]
+        if read_aloud:
+            failed.append("DECtalk's commands read aloud: %s" % read_aloud[:3])
+        if not any(how == "stopped" for _, how, _, _ in rows):
+            failed.append("no phrase stopped by the session's Ins")
+        if failed:
+            for row in rows:
+                print("transcript: %s\t%s\t%s" % (row[0], row[1], row[3]))
+    except subprocess.TimeoutExpired:
+        failed.append("the launcher did not end within 150 s")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        print("FAIL launcher with ORVO dectalk 1: " + "; ".join(failed))
+        return 1
+    print("PASS launcher with ORVO dectalk 1: the ready message alone, no command read aloud, the stop honoured")
+    return 0
+
+
 def check_voice_main(dosdir, voice):
     failed = check_voice(dosdir, voice)
     if failed:
@@ -525,6 +568,9 @@ def main():
     v = sub.add_parser("voice")
     v.add_argument("dosdir")
     v.add_argument("voice")
+    v = sub.add_parser("launcher-dectalk")
+    v.add_argument("dosdir")
+    v.add_argument("voice")
     v = sub.add_parser("launcher-start")
     v.add_argument("voice")
     v.add_argument("source")
@@ -536,13 +582,16 @@ def main():
         raise SystemExit("voice_checks.py: stopped (signal or deadline)")
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGALRM, stop)
-    signal.alarm({"stock": 170, "launcher": 330, "voice": 160, "launcher-start": 100}[a.mode])
+    signal.alarm({"stock": 170, "launcher": 330, "voice": 160, "launcher-start": 100,
+                  "launcher-dectalk": 170}[a.mode])
     if a.mode == "stock":
         return check_stock(a.dosdir)
     if a.mode == "launcher":
         return check_launcher(a.dosdir)
     if a.mode == "voice":
         return check_voice_main(a.dosdir, a.voice)
+    if a.mode == "launcher-dectalk":
+        return check_launcher_dectalk(a.dosdir, a.voice)
     if a.mode == "launcher-start":
         return check_launcher_start(a.voice, a.source)
     return 2
