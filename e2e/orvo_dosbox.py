@@ -8,8 +8,10 @@ the PC speaker on and DIR mounted as C:, and runs `ORVO voice 1` from the
 autoexec, then PROGRAM ARGS if given. DIR is your own DOS folder: ORVO.COM
 and ORVO.HLP are put there fresh each time; the shipped definitions and
 configurations (VOICE.DEF, VOICE.CFG...) only when DIR has none of that
-name, so what you save from Orvo's disk menu stays. Closing DOSBox or
-Ctrl+C ends both.
+name, so what you save from Orvo's disk menu stays. The voice reads the
+definition of the configuration ORVO starts (--orvo "dectalk 1" reads
+DECTALK.CFG from DIR). Closing DOSBox or Ctrl+C ends both; so does killing
+the launcher, and a voice that cannot start ends it before DOSBox starts.
 
 Alt+Enter belongs to Orvo (it reads the current line): DOSBox gets a key
 mapper file without its full-screen key, made once from DOSBox's own
@@ -573,7 +575,8 @@ def parse(argv):
                     "installed, the files beside the launcher)")
     ap.add_argument("--orvo", default=None, help="ORVO's command line (default: voice 1)")
     ap.add_argument("--voice", default=None, help="the voice program (default: BUILD/host/orvo-voice)")
-    ap.add_argument("--protocol", default=None, help="orvo-voice --protocol (default: its own choice)")
+    ap.add_argument("--protocol", default=None,
+                    help="orvo-voice --protocol (default: from ORVO's command line: config:DIR/NAME.CFG, other, accent)")
     ap.add_argument("--speechd", action="store_true", help="speak through speech-dispatcher")
     ap.add_argument("--wav", default=None, help="also write each phrase as a WAV file into this folder")
     ap.add_argument("--transcript", default=None, help="also write a transcript of the phrases here")
