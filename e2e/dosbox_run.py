@@ -164,6 +164,11 @@ def typed_pieces(text):
         yield piece
 
 
+# Called with each process a Session starts (each in a session of its own),
+# for a caller that must end them even if it is killed.
+on_spawn = None
+
+
 class Session:
     """DOSBox (and Xvfb when keys are typed) with everything it started
     ended by close()."""
@@ -217,6 +222,8 @@ class Session:
         p = subprocess.Popen(argv, env=env, stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
                              start_new_session=True)
         self.procs.append(p)
+        if on_spawn:
+            on_spawn(p)
         return p
 
     def _start_xvfb(self):
@@ -235,6 +242,8 @@ class Session:
                                  pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
                                  start_new_session=True)
             self.procs.append(p)
+            if on_spawn:
+                on_spawn(p)
             os.close(w)
             said = b""
             end = time.monotonic() + 15

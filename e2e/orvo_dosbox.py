@@ -8,8 +8,10 @@ the PC speaker on and DIR mounted as C:, and runs `ORVO voice 1` from the
 autoexec, then PROGRAM ARGS if given. DIR is your own DOS folder: ORVO.COM
 and ORVO.HLP are put there fresh each time; the shipped definitions and
 configurations (VOICE.DEF, VOICE.CFG...) only when DIR has none of that
-name, so what you save from Orvo's disk menu stays. Closing DOSBox or
-Ctrl+C ends both.
+name, so what you save from Orvo's disk menu stays. The voice reads the
+definition of the configuration ORVO starts (--orvo "dectalk 1" reads
+DECTALK.CFG from DIR). Closing DOSBox or Ctrl+C ends both; so does killing
+the launcher, and a voice that cannot start ends it before DOSBox starts.
 
 Alt+Enter belongs to Orvo (it reads the current line): DOSBox gets a key
 mapper file without its full-screen key, made once from DOSBox's own
@@ -31,11 +33,25 @@ import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.dirname(os.path.realpath(__file__))
 sys.path.insert(0, HERE)
 import dosbox_run  # noqa: E402
 
-REPO = os.path.dirname(HERE)
+
+def layout(here=HERE):
+    """Where the launcher's files are, from its own folder: in the source
+    checkout (e2e/ beside build/), or installed (PREFIX/share/orvo/launcher,
+    with the DOS files in PREFIX/share/orvo/dos and orvo-voice in
+    PREFIX/bin). Returns (DOS files, orvo-voice, folder for runs and the key
+    mapper cache, default build folder or None)."""
+    share = os.path.dirname(here)
+    if os.path.basename(here) == "launcher" and os.path.isdir(os.path.join(share, "dos")):
+        prefix = os.path.dirname(os.path.dirname(share))
+        data = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
+        return (os.path.join(share, "dos"), os.path.join(prefix, "bin", "orvo-voice"),
+                os.path.join(data, "orvo"), None)
+    build = os.path.join(share, "build")
+    return os.path.join(build, "dos"), os.path.join(build, "host", "orvo-voice"), os.path.join(build, "run"), build
 
 
 def version():
@@ -151,7 +167,7 @@ def make_mapper_file(path, log):
     mapper screen, whose Save is clicked under a private Xvfb), then unbinds
     full screen. DOSBox reads a mapper file in place of all its defaults, so
     the file must hold every binding."""
-    work = tempfile.mkdtemp(prefix="orvo-mapper-")
+    work = guarded_dir(tempfile.mkdtemp(prefix="orvo-mapper-"))
     raw = os.path.join(work, "defaults.map")
     s = None
     try:
@@ -196,6 +212,80 @@ def mapper_file(cache_dir, log=None):
     return None
 
 
+# --- what must not outlive the launcher ---------------------------------------------
+
+GUARD = r"""
+import os, shutil, signal, sys, time
+for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(s, signal.SIG_IGN)
+groups, dirs = [], []
+for line in sys.stdin:
+    kind, _, value = line.rstrip("\n").partition(" ")
+    if kind == "group":
+        groups.append(int(value))
+    elif kind in ("dir", "file"):
+        dirs.append(value)
+    elif kind == "done":
+        sys.exit(0)
+for sig in (signal.SIGTERM, signal.SIGKILL):
+    for g in groups:
+        try:
+            os.killpg(g, sig)
+        except OSError:
+            pass
+    if sig == signal.SIGTERM and groups:
+        time.sleep(1.0)
+for d in dirs:
+    if os.path.isdir(d):
+        shutil.rmtree(d, ignore_errors=True)
+    elif os.path.exists(d):
+        os.remove(d)
+"""
+
+
+class Guard:
+    """A small process that outlives the launcher only to end what it
+    started: the launcher tells it each process group and temporary folder;
+    when the launcher ends without saying "done" (even by SIGKILL, which it
+    cannot catch), the guard's input ends and it ends those groups and
+    removes those folders."""
+
+    def __init__(self):
+        self.p = subprocess.Popen([sys.executable, "-c", GUARD], stdin=subprocess.PIPE, text=True,
+                                  start_new_session=True, stdout=subprocess.DEVNULL)
+
+    def tell(self, kind, value):
+        try:
+            self.p.stdin.write("%s %s\n" % (kind, value))
+            self.p.stdin.flush()
+        except (OSError, ValueError):
+            pass
+
+    def done(self):
+        self.tell("done", "")
+        try:
+            self.p.stdin.close()
+            self.p.wait(5)
+        except (OSError, subprocess.SubprocessError):
+            pass
+
+
+guard = None
+
+
+def guarded_group(p):
+    """p was started in a session of its own: its group ends with the launcher."""
+    if guard:
+        guard.tell("group", p.pid)
+    return p
+
+
+def guarded_dir(path):
+    if guard:
+        guard.tell("dir", path)
+    return path
+
+
 # --- the voice -----------------------------------------------------------------------
 
 def free_port():
@@ -220,25 +310,63 @@ def listening(port):
     return False
 
 
-def start_voice(argv, port, limit=10.0):
-    """Starts the voice program and waits until it listens on the port."""
+def listening_sockets(port):
+    """The inodes of the sockets listening on 127.0.0.1:port (or any
+    address), from /proc; None without /proc."""
+    want = ":%04X" % port
+    found = set()
     try:
-        p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True)
+        for name in ("/proc/net/tcp", "/proc/net/tcp6"):
+            with open(name) as f:
+                for line in f.readlines()[1:]:
+                    fields = line.split()
+                    if len(fields) > 9 and fields[1].endswith(want) and fields[3] == "0A":
+                        found.add(fields[9])
+    except OSError:
+        return None
+    return found
+
+
+def holds_socket(pid, inodes):
+    """Whether process pid has one of these sockets open."""
+    try:
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                link = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            except OSError:
+                continue
+            if link.startswith("socket:[") and link[8:-1] in inodes:
+                return True
+    except OSError:
+        return False
+    return False
+
+
+def start_voice(argv, port, limit=10.0):
+    """Starts the voice program and waits until it listens on the port
+    itself: a port some other program holds is not the voice's (the voice
+    then ends with its own message, and so does the launcher)."""
+    try:
+        p = guarded_group(subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True))
     except OSError as e:
         raise LaunchError("cannot start %s: %s" % (argv[0], e.strerror))
+    name = os.path.basename(argv[0])
     end = time.monotonic() + limit
     while time.monotonic() < end:
         if p.poll() is not None:
-            raise LaunchError("%s ended at start (status %d)" % (os.path.basename(argv[0]), p.returncode))
-        up = listening(port)
-        if up is None:  # no /proc: give it a moment
+            raise LaunchError("%s could not start (status %d, its message above); DOSBox is not started"
+                              % (name, p.returncode))
+        inodes = listening_sockets(port)
+        if inodes is None:  # no /proc: give it a moment
             time.sleep(1.0)
+            if p.poll() is not None:
+                continue
             return p
-        if up:
+        if inodes and holds_socket(p.pid, inodes):
             return p
         time.sleep(0.05)
     end_process(p)
-    raise LaunchError("%s did not listen on port %d" % (os.path.basename(argv[0]), port))
+    raise LaunchError("%s did not listen on port %d" % (name, port))
 
 
 def end_process(p, grace=3.0):
@@ -259,10 +387,34 @@ def end_process(p, grace=3.0):
         p.wait(grace)
 
 
-def voice_command(args, port):
+def protocol_for(orvo_args, directory):
+    """What the voice must decode for ORVO's command line: the accent mini
+    with no words, the other synthesizer for "other", and for a
+    configuration name the definition that configuration holds, as Orvo
+    loads it from the DOS folder. None where the voice's own choice is best
+    (a control command, or no such file: Orvo refuses it too)."""
+    words = orvo_args.split()
+    if not words:
+        return "accent"
+    first = words[0].lower()
+    if first == "other":
+        return "other"
+    if first in ("quit", "wait", "restart") or first.startswith(("/", "-")):
+        return None
+    want = first.upper()
+    if "." not in want:
+        want += ".CFG"
+    for name in sorted(os.listdir(directory)) if os.path.isdir(directory) else []:
+        if name.upper() == want:
+            return "config:" + os.path.join(directory, name)
+    return None
+
+
+def voice_command(args, port, directory=None):
     argv = [args.voice, "--listen", str(port)]
-    if args.protocol:
-        argv += ["--protocol", args.protocol]
+    protocol = args.protocol or (protocol_for(args.orvo, directory) if directory else None)
+    if protocol:
+        argv += ["--protocol", protocol]
     if args.speechd:
         argv.append("--speechd")
     if args.wav:
@@ -324,7 +476,7 @@ START_FAILURE_S = 3.0
 
 def run_window(args, directory, port, mapper, program):
     """DOSBox in a window of the user's display, with sound."""
-    work = tempfile.mkdtemp(prefix="orvo-dosbox-")
+    work = guarded_dir(tempfile.mkdtemp(prefix="orvo-dosbox-"))
     try:
         conf = os.path.join(work, "dosbox.conf")
         text = dosbox_run.dosbox_conf(directory, port, autoexec(args.orvo, program))
@@ -332,10 +484,10 @@ def run_window(args, directory, port, mapper, program):
             f.write(set_conf(text, launcher_settings(port, mapper)))
         for attempt in range(2):
             start = time.monotonic()
-            p = subprocess.Popen(["dosbox", "-conf", conf], stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL if not args.verbose else None,
-                                 stderr=subprocess.DEVNULL if not args.verbose else None,
-                                 start_new_session=True)
+            p = guarded_group(subprocess.Popen(["dosbox", "-conf", conf], stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL if not args.verbose else None,
+                                               stderr=subprocess.DEVNULL if not args.verbose else None,
+                                               start_new_session=True))
             try:
                 status = p.wait()
             finally:
@@ -378,6 +530,8 @@ def run_demo(args, directory, port, mapper, program):
     print("No display: a short scripted session under Xvfb.")
     echo = TranscriptEcho(args.transcript) if args.transcript and not args.print_com1 else None
     existed = os.path.exists(os.path.join(directory, "dosbox.conf"))
+    if not existed and guard:
+        guard.tell("file", os.path.join(directory, "dosbox.conf"))
     settings = launcher_settings(port, mapper, sound=False)
     s = None
     try:
@@ -424,12 +578,15 @@ def parse(argv):
         argv, program = argv[:i], argv[i + 1:]
     ap = argparse.ArgumentParser(prog="orvo-dosbox", description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--dir", help="your DOS folder, mounted as C: (default: BUILD/run/c)")
-    ap.add_argument("--build", default=os.path.join(REPO, "build"),
-                    help="the build folder holding dos/ORVO.COM and host/orvo-voice (default: %(default)s)")
+    ap.add_argument("--dir", help="your DOS folder, mounted as C: (default: BUILD/run/c; installed, "
+                    "$XDG_DATA_HOME/orvo/c)")
+    ap.add_argument("--build", default=layout()[3],
+                    help="the build folder holding dos/ORVO.COM and host/orvo-voice (default: %(default)s; "
+                    "installed, the files beside the launcher)")
     ap.add_argument("--orvo", default=None, help="ORVO's command line (default: voice 1)")
     ap.add_argument("--voice", default=None, help="the voice program (default: BUILD/host/orvo-voice)")
-    ap.add_argument("--protocol", default=None, help="orvo-voice --protocol (default: its own choice)")
+    ap.add_argument("--protocol", default=None,
+                    help="orvo-voice --protocol (default: from ORVO's command line: config:DIR/NAME.CFG, other, accent)")
     ap.add_argument("--speechd", action="store_true", help="speak through speech-dispatcher")
     ap.add_argument("--wav", default=None, help="also write each phrase as a WAV file into this folder")
     ap.add_argument("--transcript", default=None, help="also write a transcript of the phrases here")
@@ -454,14 +611,20 @@ def main(argv=None):
     # Ctrl+C ends the run even where the shell started us with it ignored.
     signal.signal(signal.SIGINT, signal.default_int_handler)
 
+    global guard
     voice = listener = echo = None
     try:
-        build = os.path.abspath(args.build)
-        dosdir = os.path.join(build, "dos")
-        run_dir = os.path.join(build, "run")
+        guard = Guard()
+        dosbox_run.on_spawn = guarded_group
+        if args.build:
+            build = os.path.abspath(args.build)
+            dosdir, voice_program, run_dir = (os.path.join(build, "dos"), os.path.join(build, "host", "orvo-voice"),
+                                              os.path.join(build, "run"))
+        else:
+            dosdir, voice_program, run_dir, _ = layout()
         directory = os.path.abspath(args.dir or os.path.join(run_dir, "c"))
         demo = args.demo or not os.environ.get("DISPLAY")
-        args.voice = args.voice or os.path.join(build, "host", "orvo-voice")
+        args.voice = args.voice or voice_program
         if not args.print_com1 and not os.access(args.voice, os.X_OK):
             raise LaunchError("%s not found (make host builds it); --print-com1 shows COM1's bytes instead"
                               % args.voice)
@@ -481,14 +644,15 @@ def main(argv=None):
             if d:
                 os.makedirs(d, exist_ok=True)
         prepare_dir(directory, dosdir)
-        mapper = mapper_file(run_dir)
+        # The voice first: when it cannot start, nothing else is.
         if args.print_com1:
             echo = dosbox_run.LineEcho()
             listener = dosbox_run.Listener(echo.feed)
             port = listener.port
         else:
             port = args.port or free_port()
-            voice = start_voice(voice_command(args, port), port)
+            voice = start_voice(voice_command(args, port, directory), port)
+        mapper = mapper_file(run_dir)
         print("Orvo in DOSBox: C: is %s; ORVO %s%s." % (directory, args.orvo,
               ", then " + " ".join(args.program) if args.program else ""))
         if demo:
@@ -513,6 +677,8 @@ def main(argv=None):
             listener.close()
         if echo:
             echo.flush()
+        if guard:
+            guard.done()
     if demo and not args.print_com1:
         wavs = sorted(os.listdir(args.wav)) if os.path.isdir(args.wav) else []
         print("WAV files (%d): %s" % (len([w for w in wavs if w.lower().endswith(".wav")]), args.wav))

@@ -12,8 +12,16 @@
   voice_checks.py launcher DOSDIR  orvo-dosbox with a stand-in voice (a plain
                                    TCP listener) and ORVO other 1: the user's
                                    folder, a program after ORVO, Alt+Enter
-                                   reaching Orvo, and both ended by Ctrl+C or
-                                   by DOSBox closing
+                                   reaching Orvo, and both ended by Ctrl+C,
+                                   by DOSBox closing or by SIGKILL of the
+                                   launcher
+  voice_checks.py launcher-dectalk DOSDIR VOICE   the launcher's scripted
+                                   session with ORVO dectalk 1 and the voice:
+                                   DECtalk's commands obeyed, not read aloud
+  voice_checks.py launcher-start VOICE SOURCE   without DOSBox: the launcher
+                                   installed (through a link), the voice's
+                                   protocol from ORVO's command line, a voice
+                                   that cannot start ending it before DOSBox
   voice_checks.py standin --listen PORT ...   the stand-in voice: keeps the
                                    bytes it receives in $ORVO_STANDIN_OUT
 
@@ -211,12 +219,14 @@ def check_folder_keeps_the_users_files(dosdir):
         shutil.rmtree(user, ignore_errors=True)
 
 
-def launch(dosdir, folder, out, display, program):
+def launch(dosdir, folder, out, display, program, tmp=None):
     wrapper = out + ".sh"
     with open(wrapper, "w") as f:
         f.write("#!/bin/sh\nexec python3 '%s' standin \"$@\"\n" % os.path.abspath(__file__))
     os.chmod(wrapper, 0o755)
     env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", ORVO_STANDIN_OUT=out)
+    if tmp:
+        env["TMPDIR"] = tmp
     env["SDL_VIDEODRIVER"] = "x11"
     argv = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "orvo_dosbox.py"),
             "--build", os.path.dirname(os.path.abspath(dosdir)), "--dir", folder, "--voice", wrapper,
@@ -235,18 +245,22 @@ NO_START = "no ready message and program output on COM1"
 def check_launcher_run(dosdir, display, how):
     """One launcher run: ORVO starts, the program after it runs, Alt+Enter
     reads the current line, a file written in DOS stays in the folder; then
-    the run is ended by Ctrl+C (how "interrupt") or by DOS's exit closing
-    DOSBox (how "close"), which must end the voice too, without a traceback."""
+    the run is ended by Ctrl+C (how "interrupt"), by DOS's exit closing
+    DOSBox (how "close"), which must end the voice too, without a traceback,
+    or by SIGKILL of the launcher (how "kill"), which must end the voice and
+    DOSBox all the same and leave no temporary folder."""
     work = tempfile.mkdtemp(prefix="orvo-launch-")
     folder = os.path.join(work, "my dos")
     out = os.path.join(work, "com1")
+    tmp = os.path.join(work, "tmp")
     p = None
     failed = []
     try:
         shutil.copy(os.path.join(dosdir, "PCHECK.COM"), os.path.join(work, "PCHECK.COM"))
         os.makedirs(folder)
+        os.makedirs(tmp)
         shutil.copy(os.path.join(work, "PCHECK.COM"), folder)
-        p = launch(dosdir, folder, out, display, ["PCHECK", "say", "started"])
+        p = launch(dosdir, folder, out, display, ["PCHECK", "say", "started"], tmp)
         if not wait_for(lambda: b"started" in received(out), 40):
             failed.append(NO_START + " (COM1 got %s)"
                           % dosbox_run.escape_bytes(received(out)))
@@ -271,6 +285,15 @@ def check_launcher_run(dosdir, display, how):
         display.keys(window, "Return")
         if not wait_for(lambda: os.path.exists(os.path.join(folder, "SAVED.TXT")), 10):
             failed.append("SAVED.TXT not written into the folder")
+        if how == "kill":
+            p.kill()
+            p.wait()
+            if not wait_for(lambda: not alive(voice_pid) and not any(alive(k[0]) for k in kids), 10):
+                failed.append("still running 10 s after SIGKILL of the launcher: %s"
+                              % [k for k in kids if alive(k[0])])
+            if not wait_for(lambda: not os.listdir(tmp), 5):
+                failed.append("left behind in its temporary folder: %s" % os.listdir(tmp))
+            return failed
         if how == "interrupt":
             p.send_signal(signal.SIGINT)
             want_status = 130
@@ -310,7 +333,7 @@ def check_launcher(dosdir):
     failures = check_folder_keeps_the_users_files(dosdir)
     display = Display()
     try:
-        for how in ("interrupt", "close"):
+        for how in ("interrupt", "close", "kill"):
             failed = check_launcher_run(dosdir, display, how)
             if failed and failed[0].startswith(NO_START):
                 print("launcher ended by %s: %s; once more" % (how, "; ".join(failed)))
@@ -393,6 +416,141 @@ def check_voice(dosdir, voice, orvo="voice 1"):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# --- the launcher before DOSBox: its files, the voice's start, the protocol ----------
+
+def check_launcher_start(voice, source):
+    """Without DOSBox: the launcher installed (found from its own path
+    through a link), the voice's protocol for ORVO's command line, and a
+    voice that cannot start stopping the launcher before DOSBox."""
+    failed = []
+    work = tempfile.mkdtemp(prefix="orvo-start-")
+    try:
+        # The installed layout: PREFIX/bin and PREFIX/share/orvo.
+        prefix = os.path.join(work, "prefix")
+        launcher = os.path.join(prefix, "share", "orvo", "launcher")
+        dos = os.path.join(prefix, "share", "orvo", "dos")
+        for d in (os.path.join(prefix, "bin"), launcher, dos):
+            os.makedirs(d)
+        shutil.copy(os.path.join(source, "tools", "orvo-dosbox"), os.path.join(prefix, "bin"))
+        for name in ("orvo_dosbox.py", "dosbox_run.py"):
+            shutil.copy(os.path.join(source, "e2e", name), launcher)
+        with open(os.path.join(prefix, "bin", "orvo-voice"), "w") as f:
+            f.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(prefix, "bin", "orvo-voice"), 0o755)
+        os.symlink(os.path.join(prefix, "bin", "orvo-dosbox"), os.path.join(work, "linked"))
+        data = os.path.join(work, "data")
+        env = dict(os.environ, XDG_DATA_HOME=data)
+        env.pop("DISPLAY", None)
+        r = subprocess.run([os.path.join(work, "linked"), "--help"], capture_output=True, text=True, env=env,
+                           timeout=30)
+        if r.returncode != 0 or "orvo-dosbox" not in r.stdout:
+            failed.append("installed --help: status %d, %s" % (r.returncode, (r.stdout + r.stderr).strip()[-200:]))
+        # No ORVO.COM there yet: the message names the installed DOS folder.
+        r = subprocess.run([os.path.join(work, "linked")], capture_output=True, text=True, env=env, timeout=30)
+        if r.returncode != 1 or "%s has no ORVO.COM" % dos not in r.stderr:
+            failed.append("installed, no ORVO.COM: status %d, %s" % (r.returncode, r.stderr.strip()[-200:]))
+        want = (dos, os.path.join(prefix, "bin", "orvo-voice"), os.path.join(data, "orvo"), None)
+        os.environ["XDG_DATA_HOME"] = data
+        got = orvo_dosbox.layout(os.path.realpath(launcher))
+        del os.environ["XDG_DATA_HOME"]
+        if got != want:
+            failed.append("installed layout %s, not %s" % (got, want))
+        checkout = orvo_dosbox.layout(os.path.join(source, "e2e"))
+        if checkout[0] != os.path.join(source, "build", "dos") or checkout[3] != os.path.join(source, "build"):
+            failed.append("checkout layout %s" % (checkout,))
+
+        # ORVO's command line decides what the voice decodes.
+        folder = os.path.join(work, "c")
+        os.makedirs(folder)
+        for name in ("dectalk.cfg", "VOICE.CFG", "LITETALK.DEF"):
+            open(os.path.join(folder, name), "wb").close()
+        for orvo, want in (("", "accent"), ("other 1 9600 n 8 1", "other"),
+                           ("dectalk 1", "config:" + os.path.join(folder, "dectalk.cfg")),
+                           ("DECtalk", "config:" + os.path.join(folder, "dectalk.cfg")),
+                           ("voice 1", "config:" + os.path.join(folder, "VOICE.CFG")),
+                           ("litetalk 1", None), ("quit", None), ("/?", None)):
+            got = orvo_dosbox.protocol_for(orvo, folder)
+            if got != want:
+                failed.append("ORVO %s: protocol %s, not %s" % (orvo, got, want))
+
+        # A port some other program holds: the voice says so, the launcher
+        # ends with it, and nothing connects to that port.
+        taken = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        taken.bind(("127.0.0.1", 0))
+        taken.listen(1)
+        taken.settimeout(0.5)
+        port = taken.getsockname()[1]
+        build = os.path.join(work, "build")
+        os.makedirs(os.path.join(build, "dos"))
+        shutil.copy(os.path.join(source, "synths", "VOICE.DEF"), os.path.join(build, "dos"))
+        open(os.path.join(build, "dos", "ORVO.COM"), "wb").close()
+        start = time.monotonic()
+        r = subprocess.run([sys.executable, os.path.join(source, "e2e", "orvo_dosbox.py"), "--build", build,
+                            "--voice", voice, "--port", str(port), "--dir", folder, "--orvo", "other 1"],
+                           capture_output=True,
+                           text=True, env=dict(os.environ, ORVO_VOICE_NO_SOUND="1"), timeout=60)
+        took = time.monotonic() - start
+        try:
+            taken.accept()
+            failed.append("something connected to the port the voice could not have")
+        except socket.timeout:
+            pass
+        taken.close()
+        if r.returncode != 1 or "port %d on 127.0.0.1 is already in use" % port not in r.stderr \
+                or "DOSBox is not started" not in r.stderr:
+            failed.append("port in use: status %d, %s" % (r.returncode, r.stderr.strip()[-300:]))
+        if took > 15:
+            failed.append("port in use: the launcher took %.0f s to end" % took)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        print("FAIL launcher start: " + "; ".join(failed))
+        return 1
+    print("PASS launcher start: installed through a link, the voice's protocol from ORVO's command line, "
+          "a port in use ends it before DOSBox")
+    return 0
+
+
+def check_launcher_dectalk(dosdir, voice):
+    """The launcher's scripted session with ORVO dectalk 1 and the real
+    voice: the voice reads DECtalk's commands (the ready message alone, no
+    "[:..." read aloud) and its stop ^C cuts the line the session stops."""
+    work = tempfile.mkdtemp(prefix="orvo-dectalk-")
+    failed = []
+    try:
+        transcript = os.path.join(work, "transcript.txt")
+        env = dict(os.environ, ORVO_VOICE_NO_SOUND="1")
+        env.pop("DISPLAY", None)
+        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "orvo_dosbox.py"),
+                            "--build", os.path.dirname(os.path.abspath(dosdir)), "--voice", voice,
+                            "--dir", os.path.join(work, "c"), "--orvo", "dectalk 1", "--demo",
+                            "--transcript", transcript, "--wav", os.path.join(work, "wav")],
+                           capture_output=True, text=True, env=env, timeout=150)
+        rows = read_transcript(transcript)
+        texts = [t for _, _, _, t in rows]
+        if r.returncode != 0:
+            failed.append("the launcher ended with status %d: %s" % (r.returncode, r.stderr.strip()[-300:]))
+        if not texts or texts[0] != "Orvo and DECtalk, ready.":
+            failed.append("the first phrase is not the ready message alone: %s" % texts[:2])
+        read_aloud = [t for t in texts if "[:" in t or ":ra" in t or "error sp" in t]
+        if read_aloud:
+            failed.append("DECtalk's commands read aloud: %s" % read_aloud[:3])
+        if not any(how == "stopped" for _, how, _, _ in rows):
+            failed.append("no phrase stopped by the session's Ins")
+        if failed:
+            for row in rows:
+                print("transcript: %s\t%s\t%s" % (row[0], row[1], row[3]))
+    except subprocess.TimeoutExpired:
+        failed.append("the launcher did not end within 150 s")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failed:
+        print("FAIL launcher with ORVO dectalk 1: " + "; ".join(failed))
+        return 1
+    print("PASS launcher with ORVO dectalk 1: the ready message alone, no command read aloud, the stop honoured")
+    return 0
+
+
 def check_voice_main(dosdir, voice):
     failed = check_voice(dosdir, voice)
     if failed:
@@ -410,6 +568,12 @@ def main():
     v = sub.add_parser("voice")
     v.add_argument("dosdir")
     v.add_argument("voice")
+    v = sub.add_parser("launcher-dectalk")
+    v.add_argument("dosdir")
+    v.add_argument("voice")
+    v = sub.add_parser("launcher-start")
+    v.add_argument("voice")
+    v.add_argument("source")
     if sys.argv[1:2] == ["standin"]:
         return standin(sys.argv[2:])
     a = ap.parse_args()
@@ -418,13 +582,18 @@ def main():
         raise SystemExit("voice_checks.py: stopped (signal or deadline)")
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGALRM, stop)
-    signal.alarm({"stock": 170, "launcher": 220, "voice": 160}[a.mode])
+    signal.alarm({"stock": 170, "launcher": 330, "voice": 160, "launcher-start": 100,
+                  "launcher-dectalk": 170}[a.mode])
     if a.mode == "stock":
         return check_stock(a.dosdir)
     if a.mode == "launcher":
         return check_launcher(a.dosdir)
     if a.mode == "voice":
         return check_voice_main(a.dosdir, a.voice)
+    if a.mode == "launcher-dectalk":
+        return check_launcher_dectalk(a.dosdir, a.voice)
+    if a.mode == "launcher-start":
+        return check_launcher_start(a.voice, a.source)
     return 2
 
 

@@ -176,6 +176,20 @@ TEST_F(CfgToolTest, FilesSavedByOrvoShowAndBuildBackToTheSameBytes) {
         round_trip(dir / name);
 }
 
+namespace {
+
+// Where line n (from 1) of a text form starts.
+size_t line_start(const std::string& text, int n) {
+    size_t at = 0;
+    for (int line = 1; line < n && at != std::string::npos; line++) {
+        at = text.find("\r\n", at);
+        if (at != std::string::npos) at += 2;
+    }
+    return at == std::string::npos ? text.size() : at;
+}
+
+}  // namespace
+
 TEST_F(CfgToolTest, BadAndCutFilesAreRefusedNamingTheFieldAndOrvosErrorNumber) {
     const std::string cfg = contents(shipped_dir / "LITETALK.CFG");
     const std::string def = contents(synths_dir / "LITETALK.DEF");
@@ -204,7 +218,7 @@ TEST_F(CfgToolTest, BadAndCutFilesAreRefusedNamingTheFieldAndOrvosErrorNumber) {
         {"a window below the screen", "bad.cfg", patched(84 + 7 * 12 + 1, "\x1a"), "error 4 (window)", 4},
         {"bank 5", "bad.cfg", patched(706, std::string("\x05\x00", 2)), "error 10 (current_bank)", 10},
         {"synthesizer slot 2", "bad.cfg", patched(778, std::string("\x02\x00", 2)), "error 19 (current_synth)", 19},
-        {"a definition cut inside a line", "cut.def", def.substr(0, 100),
+        {"a definition cut inside a line", "cut.def", def.substr(0, line_start(def, 12) + 1),
          "line 12 (definition.rate_min): the file ends inside this line", 12, "Orvo refuses the file (error 12)"},
         {"a definition without its last lines", "cut.def", def.substr(0, def.find("\\\r\n") + 3),
          "line 2 (definition.init_text): the file ends before it", 2, "Orvo refuses the file (error 2)"},

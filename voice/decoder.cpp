@@ -329,17 +329,46 @@ DefinitionDecoder::DefinitionDecoder(PhraseSink& sink, const SynthDefinition& d)
     rate_digits_ = 1;
     for (unsigned v = d.rate_max; v >= base; v /= base) rate_digits_++;
 
+    {
+        const std::string texts[] = {FIELD(init_text), FIELD(stop_text), FIELD(rate_prefix), FIELD(caps_on_text),
+                                     FIELD(caps_off_text), FIELD(faster_text), FIELD(slower_text),
+                                     FIELD(reset_text), FIELD(ctrl_plus_text), FIELD(ctrl_minus_text),
+                                     FIELD(ctrl_shift_plus_text), FIELD(ctrl_shift_minus_text),
+                                     FIELD(alt_shift_plus_text), FIELD(alt_shift_minus_text),
+                                     field_text(d.rate_preset_text[0], sizeof d.rate_preset_text[0]),
+                                     field_text(d.rate_preset_text[1], sizeof d.rate_preset_text[1]),
+                                     field_text(d.rate_preset_text[2], sizeof d.rate_preset_text[2])};
+        for (const std::string& t : texts) {
+            control_a_ = control_a_ || t.find('\x01') != std::string::npos;
+            control_e_ = control_e_ || t.find('\x05') != std::string::npos;
+            escape_ = escape_ || t.find('\x1b') != std::string::npos;
+            at_ = at_ || (!t.empty() && t[0] == '@');
+            brackets_ = brackets_ || t.compare(0, 2, "[:") == 0;
+        }
+    }
+    // Audapter: "[r" +100 (slowest) to -100 (fastest), on a scale of its own.
+    audapter_rate_ = rate_prefix_ == "\x05[r";
+    if (audapter_rate_) low_[rate] = 0, high_[rate] = 200, start_[rate] = 100, level_[rate] = 100;
     if (rate_prefix_.size() == 1 && control((uint8_t)rate_prefix_[0]) && rate_suffix_.size() == 1 &&
         is_letter((uint8_t)rate_suffix_[0]))
         letters_.push_back({(uint8_t)rate_prefix_[0], lower((uint8_t)rate_suffix_[0]), rate});
 
     int rate_step = d.rate_step ? d.rate_step : 1;
+    // Commands of a known family are read by their shape, not learned.
+    auto family_intro = [&](uint8_t c) {
+        return (c == 0x01 && control_a_) || (c == 0x05 && control_e_) || (c == esc && escape_);
+    };
     auto add = [&](const std::string& text, Action action, Param param, int amount) {
         if (!is_command(text)) return;
+        // A text its family reads whole (but for trailing blanks) is read so.
+        size_t length = 0;
+        Command read{};
+        if (family_command(text, true, length, read) == matched && text.find_first_not_of(' ', length) == std::string::npos)
+            return;
         Command c{text, action, param, amount};
         // INTRO [+-] digits letter: a level of its own, set or stepped.
         size_t n = text.size();
-        if (n >= 3 && control((uint8_t)text[0]) && is_letter((uint8_t)text[n - 1]) &&
+        if (n >= 3 && control((uint8_t)text[0]) && is_letter((uint8_t)text[n - 1]) && !family_intro((uint8_t)text[0]) &&
             (action == act_step || action == act_caps_on || action == act_caps_off || action == act_set)) {
             size_t i = 1;
             bool sign = text[i] == '+' || text[i] == '-';
@@ -398,6 +427,8 @@ DefinitionDecoder::DefinitionDecoder(PhraseSink& sink, const SynthDefinition& d)
         starts_[(uint8_t)rate_prefix_[0]] = true;
         if (rate_prefix_[0] == '[') brackets_ = true;
     }
+    if (at_) starts_[(uint8_t)'@'] = true;
+    if (brackets_) starts_[(uint8_t)'['] = true;
     intro_[cr] = false;
     // Bytes that, alone, can only be the start of something longer.
     for (int c = 0; c < 256; c++) {
@@ -430,7 +461,9 @@ void DefinitionDecoder::perform(const Command& c) {
             caps_boost_ = 0;
             break;
         case act_step: level_[c.param] = clamp(level_[c.param] + c.amount, low_[c.param], high_[c.param]); break;
-        case act_set: level_[c.param] = clamp(c.amount, low_[c.param], high_[c.param]); break;
+        case act_set:
+            if (c.param < param_count) level_[c.param] = clamp(c.amount, low_[c.param], high_[c.param]);
+            break;
         case act_caps_on:
             caps_ = true;
             caps_boost_ = c.amount;
@@ -439,13 +472,254 @@ void DefinitionDecoder::perform(const Command& c) {
             caps_ = false;
             caps_boost_ = 0;
             break;
+        case act_caps_level:
+            caps_ = c.amount != 0;
+            caps_boost_ = c.amount;
+            break;
+    }
+    if (c.action == act_set && c.param == param_count) {
+        for (int p = 0; p < param_count; p++)
+            if (c.levels[p] != unchanged) level_[p] = clamp(c.levels[p], low_[p], high_[p]);
     }
     settle();
 }
 
+int DefinitionDecoder::level(Param p, int native, const Scale& from) const {
+    int lo = low_[p], mid = start_[p], hi = high_[p];
+    int v = native <= from.start
+                ? lo + (native - from.low) * (mid - lo) / std::max(1, from.start - from.low)
+                : mid + (native - from.start) * (hi - mid) / std::max(1, from.high - from.start);
+    return clamp(v, lo, hi);
+}
+
+int DefinitionDecoder::step(Param p, int native, const Scale& from) const {
+    if (native == 0) return 0;
+    int v = native * (high_[p] - low_[p]) / std::max(1, from.high - from.low);
+    return v ? v : native > 0 ? 1 : -1;
+}
+
+namespace {
+
+// A signed decimal number at s[i]; false when there is none.
+bool number_at(const std::string& s, size_t& i, long& out) {
+    size_t from = i;
+    bool minus = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) i++;
+    size_t digits = i;
+    long v = 0;
+    while (i < s.size() && is_digit((uint8_t)s[i]) && i - digits < 6) v = v * 10 + (s[i++] - '0');
+    if (i == digits) {
+        i = from;
+        return false;
+    }
+    out = minus ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+DefinitionDecoder::Outcome DefinitionDecoder::dectalk_command(const std::string& seq, bool final, size_t& length,
+                                                              Command& made) const {
+    if (seq.size() < 2) return final ? no_match : need_more;
+    if (seq[1] != ':') return no_match;
+    size_t close = seq.find(']');
+    if (close == std::string::npos) return !final && seq.size() < 64 ? need_more : no_match;
+    // "[:ra 180]", "[:dv ap 160 gv 80]", "[:error sp :name paul :rate 180]":
+    // commands after colons, each a word and its values.
+    static const Scale pitch_hz{50, 110, 350}, gain{0, 70, 86}, range_percent{0, 100, 250};
+    made = Command{std::string(), act_set, param_count, 0};
+    std::string body = seq.substr(2, close - 2);
+    size_t at = 0;
+    while (at <= body.size()) {
+        size_t colon = body.find(':', at);
+        std::string one = body.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        std::vector<std::string> words;
+        size_t w = 0;
+        while (w < one.size()) {
+            while (w < one.size() && one[w] == ' ') w++;
+            size_t e = one.find(' ', w);
+            if (e == std::string::npos) e = one.size();
+            if (e > w) words.push_back(one.substr(w, e - w));
+            w = e;
+        }
+        auto value = [&](size_t k, long& v) {
+            size_t i = 0;
+            return k < words.size() && number_at(words[k], i, v) && i == words[k].size();
+        };
+        long v = 0;
+        if (!words.empty() && (words[0] == "ra" || words[0] == "rate") && value(1, v)) {
+            made.levels[rate] = (int)v;
+        } else if (!words.empty() && words[0] == "dv") {
+            for (size_t k = 1; k + 1 < words.size(); k += 2) {
+                if (!value(k + 1, v)) continue;
+                if (words[k] == "ap") made.levels[pitch] = level(pitch, (int)v, pitch_hz);
+                if (words[k] == "gv" || words[k] == "g5") made.levels[volume] = level(volume, (int)v, gain);
+                if (words[k] == "pr") made.levels[range] = level(range, (int)v, range_percent);
+            }
+        }
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+    }
+    length = close + 1;
+    return matched;
+}
+
+DefinitionDecoder::Outcome DefinitionDecoder::family_command(const std::string& seq, bool final, size_t& length,
+                                                             Command& made) const {
+    const uint8_t c0 = (uint8_t)seq[0];
+    const size_t n = seq.size();
+    const Outcome more = final ? no_match : need_more;
+    auto none = [&](size_t l) {
+        made = Command{std::string(), act_none, rate, 0};
+        length = l;
+        return matched;
+    };
+    auto set = [&](Param p, int v, size_t l) {
+        made = Command{std::string(), act_set, p, v};
+        length = l;
+        return matched;
+    };
+    auto move = [&](Param p, int v, size_t l) {
+        made = Command{std::string(), act_step, p, v};
+        length = l;
+        return matched;
+    };
+    static const Scale nine{0, 5, 9}, sixteen{0, 8, 16}, hex{0, 10, 15};
+    if (c0 == 0x01 && control_a_) {
+        // ^A [+-]n letter; ^A "@" resets.
+        if (n < 2) return more;
+        if (seq[1] == '@') {
+            made = Command{std::string(), act_reset, rate, 0};
+            length = 2;
+            return matched;
+        }
+        size_t i = 1;
+        bool sign = seq[i] == '+' || seq[i] == '-';
+        long v = 0;
+        if (!number_at(seq, i, v)) return i + (sign ? 1 : 0) >= n ? more : no_match;
+        if (i == n) return i - 1 < 7 ? more : no_match;
+        uint8_t letter = lower((uint8_t)seq[i]);
+        if (!is_letter(letter)) return no_match;
+        Param p = letter == 's' ? rate : letter == 'p' ? pitch : letter == 'v' ? volume : range;
+        if (letter == 'c' || letter == 'f') {
+            // The voice's own "c": capitals this much higher than the
+            // user's pitch, 0 back. The DoubleTalk's formant (5 its own)
+            // marks them on the LiteTalk; neither touches the user's pitch.
+            made = Command{std::string(), act_caps_level, pitch, letter == 'c' ? (int)v : ((int)v - 5) * 7};
+            length = i + 1;
+            return matched;
+        }
+        if (letter != 's' && letter != 'p' && letter != 'v' && letter != 'r') return none(i + 1);
+        return sign ? move(p, (int)v, i + 1) : set(p, (int)v, i + 1);
+    }
+    if (c0 == 0x05 && control_e_) {
+        if (n < 2) return more;
+        uint8_t c1 = (uint8_t)seq[1];
+        if (c1 == '[') {
+            // Audapter: ^E "[" letter number "]".
+            size_t close = seq.find(']');
+            if (close == std::string::npos) return n < 12 && !final ? need_more : no_match;
+            std::string body = seq.substr(2, close - 2);
+            size_t i = 1;
+            long v = 0;
+            if (body.empty() || !number_at(body, i, v) || i != body.size()) return none(close + 1);
+            static const Scale hz{40, 80, 160}, gain{0, 21, 40}, tone{0, 9, 30};
+            switch (body[0]) {
+                case 'r': return audapter_rate_ ? set(rate, 100 - (int)v, close + 1) : none(close + 1);
+                case 'f': return set(pitch, level(pitch, (int)v, hz), close + 1);
+                case 'g': return set(volume, level(volume, (int)v, gain), close + 1);
+                case 's': return set(range, level(range, (int)v, tone), close + 1);
+                default: return none(close + 1);
+            }
+        }
+        if (is_digit(c1)) {
+            // Braille 'n Speak: ^E number letter.
+            size_t i = 1;
+            long v = 0;
+            number_at(seq, i, v);
+            if (i == n) return i - 1 < 6 ? more : no_match;
+            switch (seq[i]) {
+                case 'E': return set(rate, (int)v, i + 1);
+                case 'P': return set(pitch, level(pitch, (int)v, sixteen), i + 1);
+                case 'V': return set(volume, level(volume, (int)v, sixteen), i + 1);
+                case 'T': return set(range, level(range, (int)v, sixteen), i + 1);
+                default: return is_letter((uint8_t)seq[i]) ? none(i + 1) : no_match;
+            }
+        }
+        if (is_letter(c1)) {
+            // Speak Out and Transport: ^E letter, then a number, + or -, or
+            // (the tone) one letter.
+            if (n < 3) return more;
+            uint8_t c2 = (uint8_t)seq[2];
+            Param p = c1 == 'R' ? rate : c1 == 'P' ? pitch : c1 == 'V' ? volume : param_count;
+            if (c2 == '+' || c2 == '-') {
+                int sign = c2 == '+' ? 1 : -1;
+                if (p == param_count) return none(3);
+                return move(p, p == rate ? sign : step(p, sign, nine), 3);
+            }
+            // The tone, "I" its own, marks capitals on the Speak Out.
+            if (c1 == 'T') {
+                made = Command{std::string(), act_caps_level, pitch, is_letter(c2) ? (c2 - 'I') * 3 : 0};
+                length = 3;
+                return matched;
+            }
+            // One digit: their levels go from 0 to 9, and the text that
+            // follows may begin with a digit ("^EP5" then "1.8").
+            if (!is_digit(c2)) return none(2);
+            if (p == param_count) return none(3);
+            return set(p, p == rate ? c2 - '0' : level(p, c2 - '0', nine), 3);
+        }
+        return no_match;
+    }
+    if (c0 == esc && escape_) {
+        // The accent family: ESC letter value, ESC sign letter.
+        if (n < 3) return more;
+        uint8_t c1 = (uint8_t)seq[1], c2 = (uint8_t)seq[2];
+        Param p = c2 == 'R' ? rate : c2 == 'A' ? volume : c2 == 'P' ? pitch : c2 == 'V' ? range : param_count;
+        if (c1 == '+' || c1 == '-') {
+            if (p == param_count) return no_match;
+            int sign = c1 == '+' ? 1 : -1;
+            return move(p, p == rate ? sign : step(p, sign, nine), 3);
+        }
+        p = c1 == 'R' ? rate : c1 == 'A' ? volume : c1 == 'P' ? pitch : c1 == 'V' ? range : param_count;
+        if (p == rate) {
+            // Rates above f ("g", "h") are the fastest there is.
+            int v = hex_value(c2);
+            if (v < 0 && (c2 == 'g' || c2 == 'h')) v = c2 - 'g' + 16;
+            return v < 0 ? no_match : set(rate, v, 3);
+        }
+        if (p == param_count || !is_digit(c2)) return no_match;
+        return set(p, level(p, c2 - '0', nine), 3);
+    }
+    if (c0 == '@' && at_) {
+        // Apollo: "@" capital letter and one hex digit; "@=" number ",".
+        if (n < 2) return more;
+        uint8_t c1 = (uint8_t)seq[1];
+        if (c1 == '=') {
+            size_t i = 2;
+            long v = 0;
+            if (!number_at(seq, i, v)) return i == n ? more : no_match;
+            if (i == n) return more;
+            return seq[i] == ',' ? none(i + 1) : no_match;
+        }
+        if (c1 < 'A' || c1 > 'Z') return no_match;
+        if (n < 3) return more;
+        int v = hex_value((uint8_t)seq[2]);
+        if (v < 0) return no_match;
+        switch (c1) {
+            case 'W': return set(rate, v, 3);
+            case 'F': return set(pitch, level(pitch, v, hex), 3);
+            case 'A': return set(volume, level(volume, v, hex), 3);
+            default: return none(3);
+        }
+    }
+    if (c0 == '[' && brackets_) return dectalk_command(seq, final, length, made);
+    return no_match;
+}
+
 bool DefinitionDecoder::rate_command(const std::string& seq, bool& complete, size_t& length, Command& made) const {
     const std::string& prefix = rate_prefix_;
-    if (prefix.empty()) return false;
+    if (prefix.empty() || audapter_rate_) return false;
     size_t p = prefix.size();
     if (seq.size() < p) {
         complete = false;
@@ -579,6 +853,18 @@ DefinitionDecoder::Outcome DefinitionDecoder::evaluate(const std::string& seq, b
             more = true;
         else if (l > best) {
             best = l;
+            found = nullptr;
+            made = candidate;
+        }
+    }
+    {
+        size_t fl = 0;
+        Outcome f = family_command(seq, final, fl, candidate);
+        if (f == need_more) {
+            more = true;
+        } else if (f == matched && fl >= best) {
+            // The family's reading wins over a learned text of the same length.
+            best = fl;
             found = nullptr;
             made = candidate;
         }

@@ -128,12 +128,16 @@ public:
     void feed(const uint8_t* data, size_t size) override;
 
     enum Param : uint8_t { rate, volume, pitch, range, param_count };
-    enum Action : uint8_t { act_none, act_stop, act_end, act_reset, act_step, act_caps_on, act_caps_off, act_set };
+    enum Action : uint8_t { act_none, act_stop, act_end, act_reset, act_step, act_caps_on, act_caps_off, act_set,
+                            act_caps_level };
+    enum : int { unchanged = -32768 };
     struct Command {
         std::string bytes;
         Action action;
         Param param;
-        int amount;  // step, or the level act_set sets
+        int amount;  // step, the level act_set sets, or act_caps_level's rise
+        // act_set with param_count: each level set, or unchanged.
+        int levels[param_count] = {unchanged, unchanged, unchanged, unchanged};
     };
 
 private:
@@ -142,6 +146,18 @@ private:
     size_t unknown_length(const std::string& seq, bool& complete) const;
     bool numeric_shape(const std::string& seq, bool& complete, size_t& length, Command& made) const;
     bool rate_command(const std::string& seq, bool& complete, size_t& length, Command& made) const;
+    // The command families of the shipped synthesizers, read by shape: ^A
+    // (DoubleTalk and the voice), ^E with a number first (Braille 'n
+    // Speak), a letter first (Speak Out, Transport) or brackets (Audapter),
+    // ESC (the accent family), "@" (Apollo) and "[:" (DECtalk).
+    Outcome family_command(const std::string& seq, bool final, size_t& length, Command& made) const;
+    Outcome dectalk_command(const std::string& seq, bool final, size_t& length, Command& made) const;
+    struct Scale {
+        int low, start, high;
+    };
+    // A level in the synthesizer's own units, in the decoder's.
+    int level(Param p, int native, const Scale& from) const;
+    int step(Param p, int native, const Scale& from) const;
     void byte(uint8_t c);
     void resolve(bool final);
     void perform(const Command& c);
@@ -154,6 +170,8 @@ private:
     bool decimal_rate_ = false;
     unsigned rate_digits_ = 1;
     bool brackets_ = false;  // "[:...]" commands, as DECtalks take them
+    bool control_a_ = false, control_e_ = false, escape_ = false, at_ = false;
+    bool audapter_rate_ = false;  // ^E "[r" signed "]": lower is faster
     bool intro_[256] = {};   // control bytes that take arguments
     bool defer_first_[256] = {};
     struct Letter {

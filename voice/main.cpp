@@ -16,7 +16,7 @@ namespace {
 
 const char usage[] =
     "usage: orvo-voice (--listen PORT | --device PATH [--line 9600,n,8,1] | --stdin)\n"
-    "                  [--protocol other|accent|definition:FILE]\n"
+    "                  [--protocol other|accent|definition:FILE|config:FILE]\n"
     "                  [--wav DIR] [--transcript FILE] [--speechd]\n"
     "\n"
     "Speaks the bytes a speech synthesizer would receive from Orvo.\n"
@@ -27,8 +27,9 @@ const char usage[] =
     "  --stdin            read standard input until it ends\n"
     "  --protocol P       other (text, CR ends a phrase), accent (the accent mini),\n"
     "                     definition:FILE (a synthesizer definition in Orvo's text\n"
-    "                     form); default: what the first bytes show (ESC accent,\n"
-    "                     ^A the voice definition, else other)\n"
+    "                     form), config:FILE (the definition a configuration file\n"
+    "                     holds, as ORVO NAME loads it); default: what the first\n"
+    "                     bytes show (ESC accent, ^A the voice definition, else other)\n"
     "  --wav DIR          write one WAV file per phrase into DIR instead of playing\n"
     "  --transcript FILE  one line per phrase: seconds since start, spoken or\n"
     "                     stopped, rate=N pitch=N volume=N (espeak-ng's units), text\n"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
             from_stdin = true;
             transports++;
         } else if (a == "--protocol") {
-            if (!value(protocol)) return fail("--protocol needs other, accent or definition:FILE");
+            if (!value(protocol)) return fail("--protocol needs other, accent, definition:FILE or config:FILE");
         } else if (a == "--wav") {
             if (!value(wav)) return fail("--wav needs a directory");
         } else if (a == "--transcript") {
@@ -102,16 +103,19 @@ int main(int argc, char** argv) {
         source.protocol = Protocol::other;
     } else if (protocol == "accent") {
         source.protocol = Protocol::accent;
-    } else if (protocol.compare(0, 11, "definition:") == 0 && protocol.size() > 11) {
+    } else if ((protocol.compare(0, 11, "definition:") == 0 && protocol.size() > 11) ||
+               (protocol.compare(0, 7, "config:") == 0 && protocol.size() > 7)) {
         std::string error;
-        if (!load_definition_file(protocol.substr(11), loaded, error)) {
+        bool config = protocol[0] == 'c';
+        if (!(config ? load_configuration_definition(protocol.substr(7), loaded, error)
+                     : load_definition_file(protocol.substr(11), loaded, error))) {
             fprintf(stderr, "orvo-voice: %s\n", error.c_str());
             return 2;
         }
         source.protocol = Protocol::definition;
         source.definition = &loaded;
     } else {
-        return fail("--protocol takes other, accent or definition:FILE");
+        return fail("--protocol takes other, accent, definition:FILE or config:FILE");
     }
 
     Transcript transcript;

@@ -11,11 +11,15 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -350,4 +354,208 @@ TEST(OrvoVoice, ASerialDeviceIsReadAndItsEndIsNotTheProgramsEnd) {
     EXPECT_EQ(run.wait(100ms), -1) << "ended with its device: " << run.errors;
     kill(run.pid, SIGTERM);
     EXPECT_EQ(run.wait(5000ms), 0);
+}
+
+TEST(OrvoVoice, ADefinitionOrvoWouldRefuseIsRefusedWithItsReason) {
+    Dir dir;
+    std::ifstream in(VOICE_DEF_PATH, std::ios::binary);
+    std::string def((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string lf_only;
+    for (char c : def) {
+        if (c != '\r') lf_only.push_back(c);
+    }
+    std::ifstream cfg_in(VOICE_CFG_PATH, std::ios::binary);
+    std::string cfg((std::istreambuf_iterator<char>(cfg_in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(cfg.empty());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* protocol;
+        const char* said;
+    } cases[] = {
+        {"VOICE.CFG", cfg, "definition:", "is not a synthesizer definition"},
+        {"HALF.DEF", def.substr(0, def.size() / 2), "definition:", "is not a synthesizer definition"},
+        {"LF.DEF", lf_only, "definition:", "is not a synthesizer definition"},
+        {"VOICE.DEF", def, "config:", "is not a configuration file"},
+        {"SHORT.CFG", cfg.substr(0, 600), "config:", "is not a configuration file"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.file(c.name), std::ios::binary) << c.bytes;
+        VoiceRun run({"--stdin", "--protocol", std::string(c.protocol) + dir.file(c.name)});
+        run.close_input();
+        EXPECT_EQ(run.wait(10000ms), 2) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.said), std::string::npos) << c.name << ": " << run.errors;
+    }
+    // The whole files are taken.
+    for (const char* p : {"definition:" VOICE_DEF_PATH, "config:" VOICE_CFG_PATH}) {
+        VoiceRun run({"--stdin", "--protocol", p});
+        run.close_input();
+        EXPECT_EQ(run.wait(10000ms), 0) << p << ": " << run.errors;
+    }
+}
+
+TEST(OrvoVoice, AConfigurationGivesItsDefinition) {
+    // DECtalk's start through the definition DECTALK.CFG holds: its
+    // commands are obeyed, not read aloud.
+    Dir dir;
+    VoiceRun run({"--stdin", "--protocol", "config:" VOICE_CFG_DIR "/DECTALK.CFG", "--transcript", dir.file("t.txt")});
+    run.send("[:ra 180] [:error sp :name paul :rate 180 :tsr off]  Orvo and DECtalk, ready.\x0b");
+    run.close_input();
+    EXPECT_EQ(run.wait(20000ms), 0) << run.errors;
+    auto lines = transcript(dir.file("t.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][5], "Orvo and DECtalk, ready.");
+}
+
+TEST(OrvoVoice, ADeviceThatEndsAtOnceIsSaidOnceAndTriedSlowly) {
+    VoiceRun run({"--device", "/dev/null"});
+    std::this_thread::sleep_for(2500ms);
+    run.read_errors();
+    size_t opened = 0, at = 0;
+    while ((at = run.errors.find("reading /dev/null", at)) != std::string::npos) opened++, at++;
+    EXPECT_EQ(opened, 1u) << run.errors;
+    EXPECT_LT(std::count(run.errors.begin(), run.errors.end(), '\n'), 5) << run.errors;
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.wait(5000ms), 0);
+}
+
+TEST(OrvoVoice, AfterAStopTheTranscriptStaysInTimeOrder) {
+    Dir dir;
+    int port = free_port();
+    VoiceRun run({"--listen", std::to_string(port), "--transcript", dir.file("t.txt"), "--wav", dir.path});
+    int s = connect_to(port);
+    ASSERT_GE(s, 0);
+    send_to(s, "\x01" "3s" "a line long enough to be sounding when the stop comes in\rsecond\rthird\r");
+    std::this_thread::sleep_for(600ms);
+    send_to(s, "\x18");
+    std::this_thread::sleep_for(100ms);
+    send_to(s, "after\r");
+    ASSERT_TRUE(wait_for_line(dir.file("t.txt"), "after"));
+    auto lines = transcript(dir.file("t.txt"));
+    ASSERT_EQ(lines.size(), 4u);
+    std::vector<std::string> texts, states;
+    for (size_t i = 0; i < lines.size(); i++) {
+        texts.push_back(lines[i][5]);
+        states.push_back(lines[i][1]);
+        if (i) {
+            EXPECT_LE(std::stod(lines[i - 1][0]), std::stod(lines[i][0])) << "line " << i + 1;
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"a line long enough to be sounding when the stop comes in", "second",
+                                               "third", "after"}));
+    EXPECT_EQ(states, (std::vector<std::string>{"stopped", "stopped", "stopped", "spoken"}));
+    close(s);
+}
+
+namespace {
+
+// A speech-dispatcher stand-in on a Unix socket, speaking the SSIP replies
+// libspeechd waits for, but never telling that a phrase ended (a daemon
+// without sound output); with answer_speak false it stops answering at the
+// first phrase.
+struct MuteDaemon {
+    std::string path;
+    int listener = -1;
+    bool answer_speak;
+    std::atomic<int> phrases{0};
+    std::atomic<bool> quit{false};
+    std::thread thread;
+
+    MuteDaemon(const std::string& socket_path, bool answer) : path(socket_path), answer_speak(answer) {
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+        bind(listener, (sockaddr*)&a, sizeof a);
+        listen(listener, 4);
+        thread = std::thread([this] { run(); });
+    }
+    ~MuteDaemon() {
+        quit = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        thread.join();
+        unlink(path.c_str());
+    }
+    void run() {
+        while (!quit) {
+            pollfd p = {listener, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            int c = accept(listener, nullptr, nullptr);
+            if (c < 0) continue;
+            serve(c);
+            close(c);
+        }
+    }
+    void serve(int c) {
+        std::string in;
+        bool data = false;
+        int id = 1;
+        char buf[1024];
+        while (!quit) {
+            pollfd p = {c, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0) return;
+            in.append(buf, (size_t)n);
+            size_t eol;
+            while ((eol = in.find("\r\n")) != std::string::npos) {
+                std::string line = in.substr(0, eol);
+                in.erase(0, eol + 2);
+                std::string reply;
+                if (data) {
+                    if (line != ".") continue;
+                    data = false;
+                    phrases++;
+                    reply = "225-" + std::to_string(id++) + "\r\n225 OK MESSAGE QUEUED\r\n";
+                } else if (line == "SPEAK" || line == "speak") {
+                    if (!answer_speak) {
+                        phrases++;
+                        continue;
+                    }
+                    data = true;
+                    reply = "230 OK RECEIVING DATA\r\n";
+                } else if (line == "QUIT" || line == "quit") {
+                    reply = "231 HAPPY HACKING\r\n";
+                } else {
+                    reply = "200 OK\r\n";
+                }
+                if (write(c, reply.data(), reply.size()) < 0) return;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST(OrvoVoice, ASpeechDispatcherWithoutSoundIsSaidAndNeitherItsEndNorASignalHangs) {
+    Dir dir;
+    {
+        MuteDaemon daemon(dir.file("speechd.sock"), true);
+        setenv("SPEECHD_ADDRESS", ("unix_socket:" + dir.file("speechd.sock")).c_str(), 1);
+        VoiceRun run({"--stdin", "--speechd", "--transcript", dir.file("t.txt")});
+        unsetenv("SPEECHD_ADDRESS");
+        run.send("one\rtwo\rthree\rfour\r");
+        run.close_input();
+        EXPECT_EQ(run.wait(15000ms), 0) << run.errors;
+        EXPECT_NE(run.errors.find("speech-dispatcher has not said that a phrase ended"), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(daemon.phrases, 4);
+        EXPECT_EQ(transcript(dir.file("t.txt")).size(), 4u);
+    }
+    // A signal ends it while it waits for the daemon, and while the daemon
+    // no longer answers at all.
+    for (bool answers : {true, false}) {
+        MuteDaemon daemon(dir.file("speechd.sock"), answers);
+        setenv("SPEECHD_ADDRESS", ("unix_socket:" + dir.file("speechd.sock")).c_str(), 1);
+        VoiceRun run({"--stdin", "--speechd"});
+        unsetenv("SPEECHD_ADDRESS");
+        run.send("a phrase that is never said to have ended\r");
+        for (int i = 0; i < 200 && daemon.phrases == 0; i++) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(daemon.phrases, 1) << run.errors;
+        std::this_thread::sleep_for(300ms);
+        kill(run.pid, SIGTERM);
+        int status = run.wait(6000ms);
+        EXPECT_NE(status, -1) << (answers ? "waiting for the phrase's end" : "the daemon silent") << ": " << run.errors;
+    }
 }

@@ -187,16 +187,27 @@ public:
         if (stop) return false;
         int id = spd_say(c_, SPD_TEXT, text.c_str());
         if (id < 0) return !stop;
-        // The notice of its end, or a generous time for its length.
-        auto limit = Clock::now() + std::chrono::seconds(10) + std::chrono::milliseconds(200 * text.size());
+        // A daemon with no sound output never says a phrase ended: once a
+        // phrase has waited longer than it could sound, it is said, and no
+        // phrase waits again.
+        if (deaf_) return !stop;
+        auto limit = Clock::now() + std::chrono::seconds(3) + std::chrono::milliseconds(150 * text.size());
         while (speechd_finished != id && !stop && Clock::now() < limit) sleep_ms(2);
-        if (stop) spd_cancel(c_);
+        if (stop) {
+            spd_cancel(c_);
+        } else if (speechd_finished != id) {
+            deaf_ = true;
+            fprintf(stderr,
+                    "orvo-voice: speech-dispatcher has not said that a phrase ended; it may have no sound output "
+                    "(the transcript goes on, unpaced)\n");
+        }
         return !stop;
     }
     void silence() override { spd_cancel(c_); }
 
 private:
     SPDConnection* c_;
+    bool deaf_ = false;
 };
 
 }  // namespace
@@ -276,6 +287,15 @@ void Speaker::stop() {
     }
     if (voice_) voice_->silence();
     double at = seconds();
+    {
+        // The phrase sounding began before the stop: its line goes first,
+        // and these follow it when it ends.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_) {
+            for (Phrase& p : dropped) dropped_.emplace_back(std::move(p), at);
+            dropped.clear();
+        }
+    }
     for (const Phrase& p : dropped) transcribe(true, p, at);
     idle_.notify_all();
 }
@@ -311,6 +331,13 @@ void Speaker::run() {
         bool whole = voice_ ? voice_->speak(p, stop_) : !stop_;
         transcribe(!whole, p, at);
         lock.lock();
+        while (!dropped_.empty()) {
+            std::pair<Phrase, double> d = std::move(dropped_.front());
+            dropped_.pop_front();
+            lock.unlock();
+            transcribe(true, d.first, d.second);
+            lock.lock();
+        }
         speaking_bytes_ = 0;
         busy_ = false;
         idle_.notify_all();

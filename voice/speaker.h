@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "voice/decoder.h"
@@ -106,6 +107,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Phrase> queue_;
+    std::deque<std::pair<Phrase, double>> dropped_;  // stopped while one was sounding
     size_t queued_bytes_ = 0, speaking_bytes_ = 0;
     bool busy_ = false, quit_ = false, warned_ = false;
     std::atomic<bool> stop_{false};

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace voice {
@@ -20,7 +21,24 @@ namespace voice {
 namespace {
 
 volatile sig_atomic_t quit_signal = 0;
-void on_signal(int) { quit_signal = 1; }
+
+// The loops end on their own at the first signal; a voice that hangs in a
+// call that never returns (a daemon that no longer answers) must not keep
+// the program alive, nor must a second signal be needed.
+enum : unsigned { quit_grace_s = 3 };
+
+void on_alarm(int) {
+    static const char said[] = "orvo-voice: the voice did not end in time; ending without it\n";
+    ssize_t ignored = write(2, said, sizeof said - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+void on_signal(int) {
+    if (quit_signal) on_alarm(0);
+    quit_signal = 1;
+    alarm(quit_grace_s);
+}
 
 enum : int { poll_ms = 10 };
 
@@ -32,6 +50,8 @@ void install_signal_handlers() {
     sa.sa_handler = on_signal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = on_alarm;
+    sigaction(SIGALRM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -185,20 +205,30 @@ void configure(int fd, const LineSettings& line) {
 }  // namespace
 
 int read_device(const std::string& path, const LineSettings& line, Speaker& speaker, const Source& source) {
-    bool told = false;
+    bool told = false, said_reading = false, said_empty = false;
+    // A device that ends at once with nothing read (/dev/null, a closed
+    // pseudo-terminal) is tried again ever more slowly, and said once.
+    int delay_ms = 100;
     uint8_t buffer[4096];
+    auto pause = [&](int ms) {
+        for (int waited = 0; waited < ms && !stop_requested(); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
     while (!stop_requested()) {
         int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (!told) fprintf(stderr, "orvo-voice: waiting for %s (%s)\n", path.c_str(), strerror(errno));
             told = true;
-            for (int i = 0; i < 50 && !stop_requested(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pause(1000);
             continue;
         }
         told = false;
         configure(fd, line);
-        fprintf(stderr, "orvo-voice: reading %s at %u,%c,%u,%u\n", path.c_str(), line.baud, line.parity, line.bits,
-                line.stop_bits);
+        if (!said_reading)
+            fprintf(stderr, "orvo-voice: reading %s at %u,%c,%u,%u\n", path.c_str(), line.baud, line.parity,
+                    line.bits, line.stop_bits);
+        said_reading = true;
+        size_t taken = 0;
         {
             Session session(speaker, source.protocol, source.definition, fd);
             while (!stop_requested()) {
@@ -207,16 +237,28 @@ int read_device(const std::string& path, const LineSettings& line, Speaker& spea
                 if (n < 0 && errno != EINTR) break;
                 if (n > 0) {
                     ssize_t got = read(fd, buffer, sizeof buffer);
-                    if (got > 0)
+                    if (got > 0) {
                         session.feed(buffer, (size_t)got);
-                    else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+                        taken += (size_t)got;
+                    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                         break;  // the other end went away: open it again
+                    }
                 }
                 session.tick();
             }
         }
         close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (taken) {
+            delay_ms = 100;
+            said_reading = said_empty = false;
+        } else {
+            if (!said_empty && !stop_requested())
+                fprintf(stderr, "orvo-voice: %s ends with nothing to read; opening it again now and then\n",
+                        path.c_str());
+            said_empty = true;
+            delay_ms = std::min(delay_ms * 2, 5000);
+        }
+        pause(delay_ms);
     }
     return 0;
 }

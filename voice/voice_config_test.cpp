@@ -4,12 +4,16 @@
 
 #include <stdlib.h>
 
+#include <string.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
 #include "speech/synth_definition.h"
 #include "voice/decoder.h"
@@ -132,4 +136,76 @@ TEST_F(VoiceOnCom1, OrvoStartsSpeakingAndEverySpeechKeyActsOnTheVoice) {
     ASSERT_GT(heard.phrases.size(), phrases);
     EXPECT_EQ(heard.phrases.back().text, "Orvo and voice synthesizer, ready.");
     EXPECT_EQ(heard.phrases.back().settings, start);
+}
+
+namespace {
+
+std::string field_of(const char* f, size_t size) { return std::string(f, strnlen(f, size)); }
+
+}  // namespace
+
+TEST(EveryShippedConfiguration, StopKeysCapitalsAndRestartsLeaveWhatTheUserSet) {
+    // Each shipped configuration started as ORVO NAME 1; what COM1 gets is
+    // read by the voice as that definition. Alt+Del sends the capitals-off
+    // text whether capitals were on or not.
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(VOICE_CFG_DIR)) {
+        if (e.path().extension() != ".CFG") continue;
+        const std::string name = e.path().stem().string();
+        char pattern[] = "/tmp/orvo_voice_cfg_XXXXXX";
+        std::string dir = mkdtemp(pattern);
+        std::filesystem::copy_file(e.path(), dir + "/" + name + ".CFG");
+        SynthDefinition def;
+        std::string error;
+        ASSERT_TRUE(load_configuration_definition(e.path().string(), def, error)) << error;
+        Heard heard;
+        DefinitionDecoder decoder(heard, def);
+        {
+            sim::Machine m;
+            m.set_sandbox(dir);
+            size_t taken = 0;
+            auto listen = [&] {
+                std::string out = m.serial_output(0);
+                decoder.feed((const uint8_t*)out.data() + taken, out.size() - taken);
+                taken = out.size();
+                decoder.end_of_stream();
+            };
+            auto press = [&](const std::string& key) {
+                m.key(key);
+                m.ticks(2);
+                m.run();
+                listen();
+            };
+            ASSERT_EQ(m.start_orvo(name + " 1"), sim::ProgramState::resident) << name;
+            std::vector<std::string> lines;
+            m.start_application(sim::apps::prompt(&lines));
+            m.put_text(1, 3, "Read This Line With Capitals");
+            listen();
+            const Settings started = decoder.settings();
+            // The user's own: louder and higher where the definition can.
+            if (field_of(def.ctrl_plus_text, sizeof def.ctrl_plus_text).size()) press("ctrl+KP_Add");
+            if (field_of(def.ctrl_shift_plus_text, sizeof def.ctrl_shift_plus_text).size()) {
+                press("ctrl+shift+KP_Add");
+                press("ctrl+shift+KP_Add");
+            }
+            const Settings set = decoder.settings();
+            for (int i = 0; i < 3; i++) press("alt+KP_Delete");
+            EXPECT_EQ(decoder.settings(), set) << name << ": after three stop keys";
+            press("ctrl+shift+c");  // capitals marked
+            video_set_cursor(CursorPos{4, 2});
+            press("alt+Return");
+            press("alt+KP_Delete");
+            press("alt+Return");
+            m.ticks(40);
+            m.run();
+            listen();
+            EXPECT_EQ(decoder.settings(), set) << name << ": after a line of capitals, cut short and read again";
+            press("alt+shift+Escape");
+            EXPECT_EQ(decoder.settings().rate, started.rate) << name << ": after a restart";
+            const Settings restarted = decoder.settings();
+            press("alt+KP_Delete");
+            press("alt+KP_Delete");
+            EXPECT_EQ(decoder.settings(), restarted) << name << ": stop keys after a restart";
+        }
+        std::filesystem::remove_all(dir);
+    }
 }
