@@ -505,9 +505,9 @@ def run_window(args, directory, port, mapper, program):
 
 DEMO = [
     ("wait", 4.0, None),
-    ("type", "ver", "ver: DOS shows its version (DOSBox writes it past the BIOS, so Orvo stays quiet)"),
+    ("type", "ver", "ver: DOS shows its version, and Orvo reads it as it appears (new text)"),
     ("keys", ["Return"], None),
-    ("wait", 1.0, None),
+    ("wait", 5.0, None),
     ("keys", ["shift+Return"], "Shift+Enter: review mode (one tone)"),
     ("wait", 1.0, None),
     ("keys", ["Up", "Up", "Home", "Return"], "Up, Up, Home, Enter: read the line with the version"),
@@ -519,6 +519,8 @@ DEMO = [
     ("wait", 1.0, None),
     ("type", "dir", "dir, then Alt+Enter: Orvo reads the current line"),
     ("keys", ["alt+Return"], None),
+    ("wait", 4.0, None),
+    ("keys", ["Return"], "Enter: the listing is read line by line as it appears; a key stops it"),
     ("wait", 4.0, None),
     ("keys", ["Escape"], None),
     ("wait", 1.0, None),
