@@ -213,3 +213,34 @@ TEST_F(NewTextTest, WaitsWhileReviewModeRuns) {
     tick(40);
     EXPECT_EQ(heard(), (std::vector<std::string>{"written during review"}));
 }
+
+// A whole screen that redraws itself with new text every second, no key
+// pressed, is heard once, then once more when it stops; a page brought by a
+// key is read whole each time.
+TEST_F(NewTextTest, ScreenThatRedrawsItselfIsHeldButPagesByKeyAreRead) {
+    auto page = [&](int n) {
+        for (int row = 1; row <= 25; row++)
+            m.put_text(1, row, "page " + std::to_string(n) + " row " + std::to_string(row) + "    ");
+    };
+    for (int n = 1; n <= 6; n++) {
+        page(n);
+        tick(18);
+    }
+    std::vector<std::string> p = heard();
+    EXPECT_LE(p.size(), 25u) << "one page at most while it redraws";
+    m.clear_output();
+    tick(150);
+    p = heard();
+    ASSERT_EQ(p.size(), 25u) << said();
+    EXPECT_EQ(p[0], "page 6 row 1");
+
+    for (int n = 7; n <= 9; n++) {
+        m.clear_output();
+        press("Next");
+        page(n);
+        tick(40);
+        p = heard();
+        ASSERT_FALSE(p.empty()) << "page " << n;
+        EXPECT_EQ(p.back(), "page " + std::to_string(n) + " row 25");
+    }
+}

@@ -43,6 +43,7 @@ RESIDENT uint8_t still = 0;       // whole looks in a row that found no change
 RESIDENT uint8_t echoed = 0;
 RESIDENT uint8_t cut = 0;         // a key asked the row being read to stop
 RESIDENT uint8_t reading = 0;     // a row is being sent
+RESIDENT uint16_t last_page = 0;  // when most of the screen last changed
 
 uint16_t look_at(uint16_t half) {
     return text_cells_digest(w.text_segment, (uint16_t)(half * w.half_pairs * 4), w.half_pairs);
@@ -132,13 +133,18 @@ void take_in() {
     uint16_t shift = scroll_of(fresh);
     uint32_t held = w.held >> shift, due = w.due >> shift;
     uint32_t passed_over = (typed >> shift) | monitored_rows();
-    // Chatter is a few rows changing where they stand; most of the screen
-    // new is a new page, read whole.
+    // Chatter is a few rows changing where they stand, or whole pages coming
+    // again and again with no key pressed (a screen that redraws itself); a
+    // new page after a key or a pause is read whole.
     uint16_t changes = 0;
     for (uint16_t r = 0; r + shift < rows; r++)
         if (fresh[r] != heard[r + shift]) changes++;
-    bool local = changes <= rows / 3;
     uint16_t t = now();
+    bool local = changes <= rows / 3, chatter = local;
+    if (!local) {
+        chatter = typed == 0 && (uint16_t)(t - last_page) < chatter_ticks;
+        last_page = t;
+    }
     for (uint16_t r = 0; r < rows; r++) {
         uint32_t b = bit(r);
         uint16_t from = (uint16_t)(r + shift);
@@ -149,7 +155,7 @@ void take_in() {
         if (fresh[r] == blank_row || (passed_over & b) || (echoed && changed)) {
             held &= ~b;
             due &= ~b;
-        } else if (changed && local && ((held & b) || age < chatter_ticks)) {
+        } else if (changed && chatter && ((held & b) || age < chatter_ticks || !local)) {
             held |= b;
             due &= ~b;
             stamp[r] = t;
@@ -225,6 +231,7 @@ void new_text_baseline() {
         heard[r] = seen_row(r);
         stamp[r] = t;
     }
+    last_page = t;
     w.awake = still = echoed = 0;
     w.last_cursor = peek16(bios_data_segment, cursor_offset);
 }
