@@ -6,7 +6,7 @@
 
 namespace {
 
-enum : int { dos_file_not_found = 2 };
+enum : int { dos_file_not_found = 2, attribute_read_only = 0x01, attribute_directory = 0x10 };
 
 // The target's directory (up to its last backslash or colon) followed by
 // name. False when it does not fit.
@@ -30,6 +30,13 @@ bool same_name(const char* a, const char* b) {
     }
 }
 
+// The new file is not whole: it goes, and the target stays as it was.
+uint16_t written_badly(SafeSave& save, uint16_t error, const char* target) {
+    dos_delete(save.temp);
+    speak_format(" Error %d in writing file, %s. ", error, target);
+    return 0;
+}
+
 }  // namespace
 
 bool safe_save_begin(SafeSave& save, const char* target) {
@@ -38,20 +45,25 @@ bool safe_save_begin(SafeSave& save, const char* target) {
     if (!beside(save.temp, target, "ORVO$NEW.$$$") || !old_name(old, target)) return false;
     // A file of one of those names is never the one saved to.
     if (same_name(save.temp, target) || same_name(old, target)) return false;
+    // The rename below would get round the attribute.
+    int attributes = dos_get_attributes(target);
+    if (attributes >= 0 && (attributes & (attribute_read_only | attribute_directory))) return false;
     save.handle = dos_create(save.temp);
     return save.handle >= 0;
 }
 
 uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target) {
     dos_close(save.handle);
-    dos_delete(save.temp);
-    speak_format(" Error %d in writing file, %s. ", error, target);
-    return 0;
+    return written_badly(save, error, target);
 }
 
-uint16_t safe_save_commit(SafeSave& save, const char* target) {
+uint16_t safe_save_commit(SafeSave& save, const char* target, ReadBack check) {
     const char* failure = " Unable to close file, %s. ";
-    if (dos_close(save.handle) >= 0) {
+    int handle = -1;
+    if (dos_close(save.handle) >= 0 && (handle = dos_open(save.temp, 0)) < 0) return written_badly(save, 1, target);
+    uint16_t error = handle < 0 ? 0 : check(handle);
+    if (handle >= 0 && dos_close(handle) >= 0) {
+        if (error) return written_badly(save, error, target);
         // DOS renames only to a free name: the old file steps aside first and
         // comes back if the new one cannot take its place.
         failure = " Unable to replace file, %s. ";

@@ -12,12 +12,17 @@ struct SafeSave {
 };
 
 // Creates the temporary file in the target's directory. False: nothing was
-// created (the name does not fit, or DOS refused).
+// created (the name does not fit, DOS refused, or the target is read-only,
+// which a plain create would refuse too).
 bool safe_save_begin(SafeSave& save, const char* target);
 // A write failed: removes the temporary file, says " Error n in writing
 // file, target. " and returns 0; the target is untouched.
 uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target);
-// Closes the temporary file and puts it in the target's place. Returns 1
-// when done; otherwise says why, removes the temporary file and returns 0,
-// and the target is as it was.
-uint16_t safe_save_commit(SafeSave& save, const char* target);
+// Reads a written file back (open for reading): 0 when it holds what was
+// meant, else the error number of the first part that does not.
+typedef uint16_t (*ReadBack)(int handle);
+// Closes the temporary file, reads it back with check (a disk may say it
+// wrote what it did not) and puts it in the target's place. Returns 1 when
+// done; otherwise says why, removes the temporary file and returns 0, and
+// the target is as it was.
+uint16_t safe_save_commit(SafeSave& save, const char* target, ReadBack check);

@@ -151,6 +151,11 @@ int dos_close(int handle) {
 
 int dos_delete(const char* name) { return result_or_error(dos_call_with(0x4100, name)); }
 
+int dos_get_attributes(const char* name) {
+    Regs r = dos_call_with(0x4300, name);
+    return r.carry() ? -(int)r.ax() : (int)r.cx();
+}
+
 int dos_rename(const char* from, const char* to) {
     Regs r = regs_with_ax(0x5600);
     FarPtr old_name = far_address(from), new_name = far_address(to);

@@ -30,6 +30,8 @@ int dos_write(int handle, const void* buffer, uint16_t count);  // 40h: bytes wr
 long dos_seek(int handle, long offset, uint8_t whence);  // 42h
 int dos_close(int handle);  // 3Eh
 int dos_delete(const char* name);  // 41h
+// 4300h: the file's attributes (1 read-only, 10h directory).
+int dos_get_attributes(const char* name);
 // 56h: same drive; fails when the new name exists.
 int dos_rename(const char* from, const char* to);
 

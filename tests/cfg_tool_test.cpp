@@ -85,6 +85,19 @@ struct CfgToolTest : ::testing::Test {
         return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(dir / "stdout"),
                        without_sanitizer_notes(contents(dir / "stderr"))};
     }
+    // The text show prints for LITETALK.DEF, with some fields given other
+    // values (a value "" drops the field's line).
+    std::string definition_text(const std::vector<std::pair<std::string, std::string>>& fields) {
+        ToolRun shown = tool({"show", (fs::path(ORVO_SOURCE_DIR) / "synths" / "LITETALK.DEF").string()});
+        std::stringstream in(shown.out);
+        std::string line, out;
+        while (std::getline(in, line)) {
+            for (const auto& f : fields)
+                if (line.rfind(f.first + " = ", 0) == 0) line = f.second.empty() ? "" : f.first + " = " + f.second;
+            out += line + "\n";
+        }
+        return out;
+    }
     // show, then build from what it printed; the bytes must come back.
     void round_trip(const fs::path& file) {
         SCOPED_TRACE(file.string());
@@ -211,14 +224,12 @@ TEST_F(CfgToolTest, BadAndCutFilesAreRefusedNamingTheFieldAndOrvosErrorNumber) {
         {"an empty definition", "empty.def", "", "line 1 (definition.name): the file ends before it", 1},
         {"a NUL in the name", "nul.def", "lite" + std::string(1, '\0') + def.substr(5),
          "line 1 (definition.name): a NUL byte", 1, "Orvo refuses the file (error 1)"},
-        // The lines after the long one move: the preset text "\x019s"
-        // lands on line 8, a number line, and Orvo refuses it there.
+        // A line that would move the ones after it is refused where it is.
         {"a name longer than its field", "long.def", "a name far too long for it" + def.substr(def.find("\\\r\n")),
-         "the lines move from line 1 (definition.name)", 8,
-         "line 8 (definition.line_control): the line holds a byte that is no printable character, which a number line "
-         "cannot hold; Orvo refuses the file (error 8)"},
+         "line 1 (definition.name): the text does not end at its backslash, CR, LF within the 15 characters", 1,
+         "Orvo refuses the file (error 1)"},
         {"a number with a letter after it", "num.def", def.substr(0, def.find("227")) + "2x7" + def.substr(def.find("227") + 3),
-         "line 8 (definition.line_control): Orvo reads 0x02 but the line is \"2x7\"", 0},
+         "line 8 (definition.line_control): \"2x7\" is not a number Orvo takes", 8, "(error 8)"},
     };
     SavedByOrvo orvo(dir, "other 1");
     for (const Case& c : cases) {
@@ -227,7 +238,14 @@ TEST_F(CfgToolTest, BadAndCutFilesAreRefusedNamingTheFieldAndOrvosErrorNumber) {
         for (const char* command : {"check", "show"}) {
             ToolRun r = tool({command, (dir / c.name).string()});
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.out, "");
+            // show lists what there is, under the reason Orvo refuses it.
+            if (std::string(command) == "check") {
+                EXPECT_EQ(r.out, "");
+            } else {
+                EXPECT_EQ(r.out.rfind("# Orvo refuses this file: ", 0), 0u) << r.out;
+                EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find("\nkind = "), std::string::npos);
+            }
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
             if (c.also) {
                 EXPECT_NE(r.err.find(c.also), std::string::npos) << r.err;
@@ -267,15 +285,23 @@ TEST_F(CfgToolTest, BuildRefusesTextsThatAreWrongOrThatOrvoWouldNotLoad) {
         {"no kind", "speech_rate = 4\n", "kind = configuration"},
         {"an unknown field", "kind = configuration\nspeech_speed = 4\n", "line 2: no field named speech_speed"},
         {"a number too wide", "kind = configuration\nmonitor_period = 256\n", "line 2: monitor_period: 256 is out of range"},
-        {"a text too long", "kind = definition\ndefinition.stop_text = \"123456789012\"\n",
-         "definition.stop_text: \"123456789012\" does not fit its line of the text form"},
+        {"a text too long", definition_text({{"definition.stop_text", "\"123456789012\""}}),
+         "line 3 (definition.stop_text): \"123456789012\" does not fit its line of the text form, which holds at most "
+         "11 characters"},
+        {"a four-digit rate", definition_text({{"definition.rate_max", "1000"}}),
+         "line 13 (definition.rate_max): 1000 does not fit its line of the text form, which holds at most 3"},
+        {"port 12", definition_text({{"definition.port", "12"}}), "definition.port: 12 is out of range (0 to 8)"},
+        {"port 9, past the console", definition_text({{"definition.port", "9"}}),
+         "definition.port: 9 is out of range (0 to 8)"},
+        {"a definition without its line control", definition_text({{"definition.line_control", ""}}),
+         "no line for definition.line_control"},
         {"an unknown escape", "kind = definition\ndefinition.name = \"a\\q\"\n", "unknown escape \\q"},
         {"a field given twice", "kind = configuration\nreader_mode = 1\nreader_mode = 2\n", "line 3: reader_mode is given twice"},
         {"a window off the screen", "kind = configuration\nwindow 3 = top 1 bottom 26\n", "error 4 (window)"},
         {"a marker at row 0", "kind = configuration\nmarker Q = row 0\n", "error 18 (marker)"},
         {"slot 2", "kind = configuration\ncurrent_synth = 2\n", "current_synth: 2 is out of range"},
-        {"a rate the text form cannot hold", "kind = definition\ndefinition.rate_max = 10000\n",
-         "definition.rate_max: 10000 does not fit its line of the text form"},
+        {"a rate the text form cannot hold", definition_text({{"definition.rate_max", "10000"}}),
+         "line 13 (definition.rate_max): 10000 does not fit its line of the text form"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,23 +341,25 @@ TEST_F(CfgToolTest, ADefinitionBuildTakesPortAndLineSettingsAsOrvosCommandLineDo
     }
     // A definition that starts at the rate Orvo holds before any start
     // still has its rate sent when its configuration starts.
-    write(dir / "three.txt", "kind = definition\ndefinition.init_text = \"hi\\r\"\ndefinition.default_rate = 3\n");
+    write(dir / "three.txt", definition_text({{"definition.init_text", "\"hi\\r\""}, {"definition.default_rate", "3"}}));
     ASSERT_EQ(tool({"build", (dir / "three.txt").string(), "-o", (dir / "three.def").string()}).status, 0);
     ASSERT_EQ(tool({"build", "--definition", (dir / "three.def").string(), "-o", (dir / "three.cfg").string()}).status, 0);
     {
         sim::Machine m;
         m.set_sandbox(dir.string());
         ASSERT_EQ(m.start_orvo("three 1"), sim::ProgramState::resident);
-        EXPECT_EQ(m.serial_output(0).substr(0, 4), "3hi\r");
+        EXPECT_EQ(m.serial_output(0).substr(0, 6), "\x01" "3shi\r");
     }
     struct Bad {
         std::vector<std::string> options;
         const char* message;
+        int status = 1;  // 2: a bad command line
     };
     const Bad bad[] = {
         {{"--baud", "1000"}, "Invalid baud rate specified."},
         {{"--baud", "9600", "x"}, "Invalid parity x."},
-        {{"--port", "0"}, "--port 0: use 1 to 4"},
+        {{"--port", "0"}, "--port 0: use 1 to 4", 2},
+        {{"--port", "12"}, "--port 12: use 1 to 4", 2},
         {{"--port", "5", "--baud", "9600"}, "not a serial port"},
     };
     for (const Bad& b : bad) {
@@ -339,7 +367,7 @@ TEST_F(CfgToolTest, ADefinitionBuildTakesPortAndLineSettingsAsOrvosCommandLineDo
         args.insert(args.end(), b.options.begin(), b.options.end());
         args.insert(args.end(), {"-o", (dir / "bad.cfg").string()});
         ToolRun refused = tool(args);
-        EXPECT_EQ(refused.status, 1) << b.message;
+        EXPECT_EQ(refused.status, b.status) << b.message;
         EXPECT_NE(refused.err.find(b.message), std::string::npos) << refused.err;
     }
     EXPECT_FALSE(fs::exists(dir / "bad.cfg"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -125,6 +126,22 @@ void some_settings(const char* description, uint16_t rate, uint8_t bottom) {
 
 bool says(const std::string& stream, const std::string& text) { return stream.find(text) != std::string::npos; }
 
+// A save reads its new file back 32 bytes at a time: a read that fails
+// leaves the part of the file at its offset unconfirmed. The configuration's
+// parts by their error numbers; the text form's by its lines.
+int config_part_at(size_t offset) {
+    const size_t sizes[] = {2, 2, 80, 612, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 4, 4, 4, 52, 2, 364, 4};
+    size_t end = 0;
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++)
+        if (offset < (end += sizes[i])) return (int)i + 1;
+    return 21;
+}
+int definition_line_at(const std::string& text, size_t offset) {
+    int line = 1;
+    for (size_t at = 0; (at = text.find("\\\r\n", at)) != std::string::npos && at + 3 <= offset; at += 3) line++;
+    return line;
+}
+
 }  // namespace
 
 TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
@@ -151,8 +168,9 @@ TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
         const std::string said = m.serial_output(0);
         EXPECT_EQ(m.open_files(), 0u);
         EXPECT_EQ(names().count("ORVO$NEW.$$$"), 0u);
-        if (p.function == dos_delete) {
-            // Only tidying: the new file is in place all the same.
+        if (p.function == dos_delete || (p.function == dos_read && p.error == 0)) {
+            // Only tidying, or a read back that takes two reads: the new
+            // file is in place all the same.
             EXPECT_EQ(r, 1);
             EXPECT_EQ(contents("work.cfg"), new_file);
             EXPECT_EQ(said, " File saved. \r ");
@@ -162,9 +180,13 @@ TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(contents("work.cfg"), old_file);
         EXPECT_EQ(names(), std::set<std::string>{"work.cfg"});
         EXPECT_FALSE(says(said, "File saved"));
+        // The new file cannot be read back (open, read): not known to be whole.
         std::string message = p.function == dos_create  ? " Unable to open file, work.cfg. "
                               : p.function == dos_write ? " Error " + std::to_string(p.nth + 1) +
                                                               " in writing file, work.cfg. "
+                              : p.function == dos_open ? std::string(" Error 1 in writing file, work.cfg. ")
+                              : p.function == dos_read ? " Error " + std::to_string(config_part_at(32 * p.nth)) +
+                                                             " in writing file, work.cfg. "
                               : p.function == dos_close ? " Unable to close file, work.cfg. "
                                                         : " Unable to replace file, work.cfg. ";
         EXPECT_EQ(said, message);
@@ -172,7 +194,7 @@ TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
 
     // A save where no file was: a failure leaves none behind.
     for (const FailurePoint& p : points) {
-        if (p.function == dos_delete) continue;
+        if (p.function == dos_delete || (p.function == dos_read && p.error == 0)) continue;
         SCOPED_TRACE(describe(p) + ", no old file");
         std::remove((dir + "/work.cfg").c_str());
         m.reset_dos_calls();
@@ -235,7 +257,7 @@ TEST_F(FileFailureTest, AFailedDefinitionSaveLeavesTheOldFileWhole) {
         uint16_t r = call(save_definition_text, "talker");
         EXPECT_EQ(m.open_files(), 0u);
         EXPECT_EQ(names().count("ORVO$NEW.$$$"), 0u);
-        if (p.function == dos_delete) {
+        if (p.function == dos_delete || (p.function == dos_read && p.error == 0)) {
             EXPECT_EQ(contents("talker"), new_file);
             continue;
         }
@@ -250,6 +272,9 @@ TEST_F(FileFailureTest, AFailedDefinitionSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(r, 0);
         std::string message = p.function == dos_write ? " Error " + std::to_string(p.nth + 1) +
                                                             " in writing file, talker. "
+                              : p.function == dos_open ? std::string(" Error 1 in writing file, talker. ")
+                              : p.function == dos_read ? " Error " + std::to_string(definition_line_at(new_file, 32 * p.nth)) +
+                                                             " in writing file, talker. "
                               : p.function == dos_close ? " Unable to close file, talker. "
                                                         : " Unable to replace file, talker. ";
         EXPECT_EQ(m.serial_output(0), message);
@@ -304,4 +329,55 @@ TEST_F(FileFailureTest, TheSavesOwnNamesAreNeverSavedTo) {
         EXPECT_EQ(names(), std::set<std::string>{name});
         std::remove((dir + "/" + name).c_str());
     }
+}
+
+TEST_F(FileFailureTest, AReadOnlyFileAndADiskThatLiesKeepTheOldFile) {
+    // A read-only file is refused as a plain create refuses it (the rename
+    // of the save would get round the attribute); a disk that reports every
+    // byte written and keeps none is found out by reading the file back.
+    some_settings("old", 3, 9);
+    ASSERT_EQ(call(write_config, "work.cfg"), 1);
+    const std::string old_config = contents("work.cfg");
+    ASSERT_EQ(call(save_definition_text, "talker"), 1);
+    const std::string old_text = contents("talker");
+    some_settings("new", 4, 12);
+    std::strcpy(synth_definitions[synth_other].name, "new one");
+    struct Case {
+        const char* what;
+        bool read_only, lies;
+        uint16_t (*save)(const char*);
+        const char* name;
+        std::string spoken, printed;
+        uint16_t result;
+    };
+    const Case cases[] = {
+        {"read-only configuration", true, false, write_config, "work.cfg", " Unable to open file, work.cfg. ", "", 0},
+        {"read-only definition", true, false, save_definition_text, "talker", "", "Cannot open file for output.\r\n", 1},
+        {"configuration on a lying disk", false, true, write_config, "work.cfg", " Error 1 in writing file, work.cfg. ",
+         "", 0},
+        {"definition on a lying disk", false, true, save_definition_text, "talker",
+         " Error 1 in writing file, talker. ", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("work.cfg", old_config);
+        write("talker", old_text);
+        const std::string path = dir + "/" + c.name;
+        if (c.read_only) chmod(path.c_str(), 0444);
+        m.set_writes_lie(c.lies);
+        EXPECT_EQ(call(c.save, c.name), c.result);
+        m.set_writes_lie(false);
+        EXPECT_EQ(m.serial_output(0), c.spoken);
+        EXPECT_EQ(m.console(), c.printed);
+        EXPECT_EQ(contents("work.cfg"), old_config);
+        EXPECT_EQ(contents("talker"), old_text);
+        EXPECT_EQ(names(), (std::set<std::string>{"talker", "work.cfg"}));
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ((st.st_mode & 0222) == 0, c.read_only) << "the attribute stays";
+        chmod(path.c_str(), 0644);
+    }
+    // Made writable again, the same save goes through.
+    EXPECT_EQ(call(write_config, "work.cfg"), 1);
+    EXPECT_NE(contents("work.cfg"), old_config);
 }

@@ -140,6 +140,11 @@ public:
     uint32_t dos_calls(uint8_t function) const;
     void reset_dos_calls();  // counts back to 0, no failure armed
     size_t open_files() const;
+    // Writes to files report every byte written and keep none (a full disk
+    // whose DOS does not say so). A sandbox file the host may not write is
+    // read-only to DOS (chmod a-w), and attribute calls (43h) read and set
+    // that.
+    void set_writes_lie(bool lie);
 
     // --- vectors -------------------------------------------------------------
     FarPtr vector(uint8_t number) const;

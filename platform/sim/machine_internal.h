@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 
 #include <deque>
@@ -264,6 +265,8 @@ struct Machine::Impl {
     };
     std::map<uint8_t, uint32_t> dos_call_counts;
     std::vector<DosFault> dos_faults;
+    bool writes_lie = false;
+    static bool read_only(const struct stat& st);
     bool dos_call_fails(uint8_t function, uint16_t& error);
 
     // --- events --------------------------------------------------------------
