@@ -1101,10 +1101,9 @@ Outcome build_command(const Options& opt) {
         if (description.size() > config_description_max) return fail(1, "--description: longer than 80 characters");
         memset(config_description, 0, sizeof config_description);
         memcpy(config_description, description.data(), description.size());
-        // Loaded at a start, the rate differs from the definition's own, so
-        // that starting it always sends the rate: Orvo's rate before any
-        // start, or the next one when the definition starts at that.
-        speech_rate = d.default_rate == s.initial_rate ? (uint16_t)(s.initial_rate + 1) : s.initial_rate;
+        // As Orvo saves it right after starting with the definition: at its
+        // default rate.
+        speech_rate = d.default_rate;
         s.in_program([] { write_config("OUT.CFG"); });
         image = s.get("OUT.CFG");
     } else {

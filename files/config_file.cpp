@@ -108,19 +108,6 @@ uint16_t error_at(uint16_t offset) {
     return error;
 }
 
-// The file just written must hold file_image, byte for byte, and no more.
-uint16_t config_read_back(int handle) {
-    uint8_t chunk[32];
-    uint16_t at = 0;
-    int got;
-    while ((got = dos_read(handle, chunk, sizeof chunk)) != 0) {
-        if (got < 0) return error_at(at);
-        for (int i = 0; i < got; i++, at++)
-            if (at >= config_file_size || chunk[i] != file_image[at]) return error_at(at);
-    }
-    return at == config_file_size ? 0 : error_at(at);
-}
-
 // Copies the checked image into the variables; the definition goes into the
 // slot the image names.
 void apply_image(bool with_synth) {
@@ -216,7 +203,7 @@ uint16_t write_config(const char* name) {
         if (dos_write(save.handle, file_image + at, size) != size) return safe_save_failed(save, error, name);
         at = (uint16_t)(at + size);
     }
-    if (!safe_save_commit(save, name, config_read_back)) return 0;
+    if (!safe_save_commit(save, name, config_file_size, error_at)) return 0;
     speak_text(" File saved. ");
     return 1;
 }
@@ -251,6 +238,8 @@ uint16_t load_config(const char* name) {
         return 0;
     }
     apply_image(with_synth);
+    // The rate the user had when saving, for the synthesizer's start.
+    configured_rate = speech_rate;
     // The reader is off exactly when its mode is 0, whatever the file said.
     reader_lock = reader_mode == 0 ? 1 : 0;
     speak_text(" File red successfully. ");

@@ -100,26 +100,13 @@ bool read_whole_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buf
     return whole && kept == taken;
 }
 
-// The definition as a load reads it from the file just written must be the
-// one saved, in every line (the fields the text form leaves out are copied).
-uint16_t definition_read_back(int handle) {
-    TextFile file = {handle, -1, 0, 0, {}, 0, 0, nullptr, 0};
-    const SynthDefinition& def = current_definition();
-    SynthDefinition& back = *(SynthDefinition*)file_image;
-    __builtin_memcpy(&back, &def, sizeof def);
-    uint16_t bad_line = parse_definition_text(file, back);
-    if (bad_line) return bad_line;
-    for (uint16_t n = 0; n < definition_lines; n++) {
-        const DefinitionLine& line = definition_layout[n];
-        const char* a = (const char*)&def + line.offset;
-        const char* b = (const char*)&back + line.offset;
-        const uint16_t size = line.kind == kind_text ? line.size : line.kind == kind_byte ? 1 : 2;
-        for (uint16_t i = 0; i < size; i++) {
-            if (a[i] != b[i]) return (uint16_t)(n + 1);
-            if (line.kind == kind_text && !a[i]) break;
-        }
-    }
-    return 0;
+// The line of the text form that holds the byte at this offset of
+// file_image: no text holds a backslash, CR, LF as written.
+uint16_t line_at(uint16_t offset) {
+    uint16_t line = 1;
+    for (uint16_t i = 0; i + 3 <= offset && line < definition_lines; i++)
+        if (file_image[i] == '\\' && file_image[i + 1] == '\r' && file_image[i + 2] == '\n') line++;
+    return line;
 }
 
 }  // namespace
@@ -169,31 +156,39 @@ uint16_t save_definition_text(const char* name) {
         dos_print("Cannot open file for output.\n");
         return 1;
     }
+    // Made in file_image, to be read back against it (all 28 lines take
+    // under 700 bytes; a line is made only where the longest one fits).
     const uint8_t* def = (const uint8_t*)&current_definition();
+    uint16_t at = 0;
     for (uint16_t n = 0; n < definition_lines; n++) {
         const DefinitionLine& line = definition_layout[n];
-        char text[line_buffer_size];
+        if (at > config_file_size - line_buffer_size) return safe_save_failed(save, (uint16_t)(n + 1), name);
+        char* text = (char*)file_image + at;
         const uint8_t* field = def + line.offset;
-        size_t length = 0;
+        uint16_t length = 0, characters = 0;
         if (line.kind == kind_text) {
-            for (uint16_t i = 0; i < line.size && field[i]; i++) {
+            for (uint16_t i = 0; i < line.size && field[i]; i++, characters++) {
                 text[length++] = (char)field[i];
                 // The reader takes a backslash before a backslash or before
                 // the line's end for part of an escape; before a CR it keeps
                 // it and drops the CR. Before a LF it is safe alone.
                 if (field[i] == '\\' && !(i + 1 < line.size && field[i + 1] == '\n')) text[length++] = '\r';
             }
+            // A text that fills its field reads back a byte short.
+            if (characters >= line.size) characters = 0xFF;
         } else {
             int32_t value = line.kind == kind_byte ? field[0] : (int16_t)(field[0] | field[1] << 8);
-            length = decimal_text(text, sizeof text, value);
+            characters = length = (uint16_t)decimal_text(text, line_buffer_size, value);
         }
         text[length++] = '\\';
         text[length++] = '\r';
         text[length++] = '\n';
-        if (dos_write(save.handle, text, (uint16_t)length) != (int)length)
+        // A line longer than the reader takes would move the ones after it.
+        if (characters > line.limit || dos_write(save.handle, text, length) != (int)length)
             return safe_save_failed(save, (uint16_t)(n + 1), name);
+        at = (uint16_t)(at + length);
     }
-    return safe_save_commit(save, name, definition_read_back);
+    return safe_save_commit(save, name, at, line_at);
 }
 
 uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {

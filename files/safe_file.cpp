@@ -1,5 +1,7 @@
 #include "files/safe_file.h"
 
+#include "files/config_file.h"
+
 #include "platform/dos_calls.h"
 #include "platform/text.h"
 #include "speech/speech.h"
@@ -37,6 +39,19 @@ uint16_t written_badly(SafeSave& save, uint16_t error, const char* target) {
     return 0;
 }
 
+// Where the file first differs from file_image (a byte missing or one too
+// many counts), or past length when it does not.
+uint16_t first_difference(int handle, uint16_t length) {
+    uint8_t chunk[32];
+    uint16_t at = 0;
+    for (;;) {
+        int got = dos_read(handle, chunk, sizeof chunk);
+        if (got <= 0) return got == 0 && at == length ? (uint16_t)(length + 1) : at;
+        for (int i = 0; i < got; i++, at++)
+            if (at >= length || chunk[i] != file_image[at]) return at;
+    }
+}
+
 }  // namespace
 
 bool safe_save_begin(SafeSave& save, const char* target) {
@@ -57,13 +72,14 @@ uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target) {
     return written_badly(save, error, target);
 }
 
-uint16_t safe_save_commit(SafeSave& save, const char* target, ReadBack check) {
+uint16_t safe_save_commit(SafeSave& save, const char* target, uint16_t length, ErrorAt error_at) {
     const char* failure = " Unable to close file, %s. ";
     int handle = -1;
-    if (dos_close(save.handle) >= 0 && (handle = dos_open(save.temp, 0)) < 0) return written_badly(save, 1, target);
-    uint16_t error = handle < 0 ? 0 : check(handle);
+    if (dos_close(save.handle) >= 0 && (handle = dos_open(save.temp, 0)) < 0)
+        return written_badly(save, error_at(0), target);
+    uint16_t differs = handle < 0 ? 0 : first_difference(handle, length);
     if (handle >= 0 && dos_close(handle) >= 0) {
-        if (error) return written_badly(save, error, target);
+        if (differs <= length) return written_badly(save, error_at(differs), target);
         // DOS renames only to a free name: the old file steps aside first and
         // comes back if the new one cannot take its place.
         failure = " Unable to replace file, %s. ";

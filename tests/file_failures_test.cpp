@@ -138,7 +138,8 @@ int config_part_at(size_t offset) {
 }
 int definition_line_at(const std::string& text, size_t offset) {
     int line = 1;
-    for (size_t at = 0; (at = text.find("\\\r\n", at)) != std::string::npos && at + 3 <= offset; at += 3) line++;
+    for (size_t at = 0; (at = text.find("\\\r\n", at)) != std::string::npos && at + 3 <= offset && line < 28; at += 3)
+        line++;
     return line;
 }
 
