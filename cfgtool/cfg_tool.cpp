@@ -746,6 +746,23 @@ std::string read_definition_image(Session& s, const std::string& bytes, size_t* 
     return "";
 }
 
+// What Orvo does with beeper settings past the ones it plays as given.
+std::vector<std::string> beeper_notes() {
+    std::vector<std::string> w;
+    const std::string pitch = std::to_string(beep_pitch), separation = std::to_string(beep_separation);
+    if (beep_pitch > beep_pitch_max)
+        w.push_back("beep_pitch " + pitch + " is above " + std::to_string(beep_pitch_max) +
+                    ": Orvo sounds its lowest tone, as for " + std::to_string(beep_pitch_max));
+    if (beep_pitch < 0) w.push_back("beep_pitch " + pitch + " counts as 0: the tones are clicks");
+    if (beep_separation > beep_separation_max)
+        w.push_back("beep_separation " + separation + " is above " + std::to_string(beep_separation_max) +
+                    ": Orvo pauses half a second between tones, as for " + std::to_string(beep_separation_max));
+    if (beep_separation < 0) w.push_back("beep_separation " + separation + " counts as 0: no pause between tones");
+    if (beep_length <= 0)
+        w.push_back("beep_length " + std::to_string(beep_length) + " counts as 1: the longest tones");
+    return w;
+}
+
 std::string unread_warning(size_t unread) {
     return std::to_string(unread) + " bytes after line 28, which Orvo does not read";
 }
@@ -948,6 +965,7 @@ Shown show_image(const std::string& bytes, bool definition) {
         r.listing = listing_of(configuration_slots());
         list_trailer(bytes, r.listing);
         r.warnings = definition_warnings(current_definition());
+        for (const std::string& w : beeper_notes()) r.warnings.push_back(w);
     }
     r.ok = true;
     return r;
@@ -1218,6 +1236,7 @@ int check_image(const std::string& bytes, bool definition, std::string& report) 
     if (bytes.size() < full_size()) report += "; it has no trailer";
     if (bytes.size() > full_size()) report += "; " + std::to_string(bytes.size() - full_size()) + " bytes after its end are never read";
     for (const std::string& w : definition_warnings(d)) report += "; warning: " + w;
+    for (const std::string& w : beeper_notes()) report += "; warning: " + w + " (a tone or pause lasts at most half a second)";
     return 0;
 }
 

@@ -69,6 +69,15 @@ std::string without_sanitizer_notes(const std::string& err) {
     return kept;
 }
 
+// What is left of standard error without the tool's warnings.
+std::string without_warnings(const std::string& err) {
+    std::stringstream in(err);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.find(": warning: ") == std::string::npos) kept += line + "\n";
+    return kept;
+}
+
 struct CfgToolTest : ::testing::Test {
     fs::path dir;
     void SetUp() override {
@@ -103,7 +112,7 @@ struct CfgToolTest : ::testing::Test {
         SCOPED_TRACE(file.string());
         ToolRun shown = tool({"show", file.string()});
         ASSERT_EQ(shown.status, 0) << shown.err;
-        EXPECT_EQ(shown.err, "");
+        EXPECT_EQ(without_warnings(shown.err), "");
         write(dir / "shown.txt", shown.out);
         fs::path back = dir / ("back" + file.extension().string());
         ToolRun built = tool({"build", (dir / "shown.txt").string(), "-o", back.string()});
@@ -395,4 +404,32 @@ TEST_F(CfgToolTest, DiffNamesTheFieldsThatDiffer) {
     EXPECT_NE(other.out.find("definition.name: \"litetalk\" -> \"speak out\"\n"), std::string::npos);
     EXPECT_NE(other.out.find("definition.default_rate: 8 -> 7\n"), std::string::npos);
     EXPECT_EQ(other.out.find("definition.port"), std::string::npos);
+}
+
+TEST_F(CfgToolTest, CheckSaysWhatOrvoDoesWithBeeperValuesItBounds) {
+    struct Case {
+        const char* setting;
+        const char* note;  // "": no note
+    };
+    const Case cases[] = {
+        {"beep_pitch = 1000000", "beep_pitch 1000000 is above 2500: Orvo sounds its lowest tone, as for 2500"},
+        {"beep_separation = 0x7fffffff",
+         "beep_separation 2147483647 is above 50: Orvo pauses half a second between tones, as for 50"},
+        {"beep_length = -3", "beep_length -3 counts as 1"},
+        {"beep_pitch = 2500", ""},
+        {"beep_separation = 50", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        write(dir / "in.txt", std::string("kind = configuration\n") + c.setting + "\n");
+        ASSERT_EQ(tool({"build", (dir / "in.txt").string(), "-o", (dir / "beeps.cfg").string()}).status, 0);
+        ToolRun checked = tool({"check", (dir / "beeps.cfg").string()});
+        EXPECT_EQ(checked.status, 0) << "Orvo loads it";
+        if (*c.note) {
+            EXPECT_NE(checked.out.find(c.note), std::string::npos) << checked.out;
+            EXPECT_NE(tool({"show", (dir / "beeps.cfg").string()}).err.find(c.note), std::string::npos);
+        } else {
+            EXPECT_EQ(checked.out.find("warning"), std::string::npos) << checked.out;
+        }
+    }
 }

@@ -108,7 +108,11 @@ public:
     uint32_t printer_timeouts(int port) const;
     const std::vector<Tone>& tones() const;
     std::string console() const;  // what DOS programs wrote to standard output
-    void clear_output();          // forget ports, tones and console so far
+    void clear_output();          // forget ports, tones, console and longest hold so far
+    // The most spin counts (tone lengths and pauses, each a poll of the
+    // clock, system_speed * 1000 of them about a second) spent without a
+    // key or tick coming in: how long the program held the machine.
+    uint64_t longest_hold() const;
 
     // --- screen ------------------------------------------------------------
     std::string screen_row(int row) const;  // 1-based, 80 characters

@@ -306,6 +306,9 @@ struct Machine::Impl {
     bool tone_broken = false;        // time passed since the last period: no continuation
     bool speaker_high = false;
     uint64_t since_change = 0;
+    // Spin counts since the last key or tick came in: how long the program
+    // holds the machine, as a PC spends them polling its clock.
+    uint64_t held_spins = 0, longest_hold = 0;
     uint64_t gap_before_high = 0;
     void speaker_write(uint8_t value);
     void spin(uint32_t count);
