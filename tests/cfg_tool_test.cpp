@@ -69,6 +69,21 @@ std::string without_sanitizer_notes(const std::string& err) {
     return kept;
 }
 
+// A file's bytes, printable, for a failure's trace.
+std::string escaped_for_trace(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes.substr(0, 120)) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += (char)c;
+        } else {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // What is left of standard error without the tool's warnings.
 std::string without_warnings(const std::string& err) {
     std::stringstream in(err);
@@ -432,4 +447,88 @@ TEST_F(CfgToolTest, CheckSaysWhatOrvoDoesWithBeeperValuesItBounds) {
             EXPECT_EQ(checked.out.find("warning"), std::string::npos) << checked.out;
         }
     }
+}
+
+TEST_F(CfgToolTest, CheckGivesOrvosOwnVerdictOnEveryFileOfACorpus) {
+    // The fuzz seeds, what ships, and variants of a shipped definition and
+    // configuration: each line of the definition put in many forms, each
+    // field of the configuration given edge values, and both cut short.
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    auto add = [&](const std::string& extension, const std::string& bytes) {
+        files.push_back({"f" + std::to_string(files.size()) + extension, bytes});
+    };
+    for (const fs::path& seed : files_in(fs::path(ORVO_SOURCE_DIR) / "cfgtool" / "fuzz_seeds", ".cfg"))
+        add(".cfg", contents(seed));
+    for (const fs::path& seed : files_in(fs::path(ORVO_SOURCE_DIR) / "cfgtool" / "fuzz_seeds", ".def"))
+        add(".def", contents(seed));
+    for (const fs::path& f : files_in(synths_dir, ".DEF")) add(".def", contents(f));
+    for (const fs::path& f : files_in(shipped_dir, ".CFG")) add(".cfg", contents(f));
+    const std::string def = contents(synths_dir / "LITETALK.DEF");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = def.find("\\\r\n", start)) != std::string::npos; start = end + 3)
+        lines.push_back(def.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 28u);
+    const std::string forms[] = {"",     "22x",  "300", "-32768", "1000", "-1",  "12",  "9",   "007",
+                                 " 7",   "+7",   "-",   "ab\\",   "a\\\\b", "a\\\rb", std::string(15, 'n'),
+                                 std::string(16, 'n'), std::string(80, 'x'), "\x01" "9s", "a\rb\nc"};
+    for (size_t n = 0; n < lines.size(); n++) {
+        for (const std::string& form : forms) {
+            std::string text;
+            for (size_t i = 0; i < lines.size(); i++) text += (i == n ? form : lines[i]) + "\\\r\n";
+            add(".def", text);
+        }
+    }
+    for (size_t cut = 0; cut < def.size(); cut += 7) add(".def", def.substr(0, cut));
+    add(".def", def + "\r\n");
+    const std::string cfg = contents(shipped_dir / "LITETALK.CFG");
+    const size_t field_ends[] = {2, 4, 84, 696, 698, 700, 702, 704, 706, 708, 710, 712, 713, 714, 718, 722, 726, 778, 780, 1144};
+    size_t start = 0;
+    for (size_t end : field_ends) {
+        for (uint8_t value : {0x00, 0x01, 0x02, 0x19, 0x1a, 0x33, 0x51, 0xff}) {
+            std::string bad = cfg;
+            bad[start] = (char)value;
+            add(".cfg", bad);
+            bad[end - 1] = (char)value;
+            add(".cfg", bad);
+        }
+        add(".cfg", cfg.substr(0, end - 1));
+        add(".cfg", cfg.substr(0, end));
+        start = end;
+    }
+    std::vector<std::string> args = {"check"};
+    for (const auto& f : files) {
+        write(dir / f.first, f.second);
+        args.push_back((dir / f.first).string());
+    }
+    ToolRun checked = tool(args);
+    // Orvo's verdict on each, and the error number it speaks.
+    SavedByOrvo orvo(dir, "other 1");
+    const SynthDefinition before = current_definition();
+    int refused = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.first + ": " + escaped_for_trace(f.second));
+        const bool definition = fs::path(f.first).extension() == ".def";
+        orvo.m.clear_output();
+        uint16_t loaded = 0;
+        orvo.m.run_in_program([&] { loaded = definition ? load_definition_text(f.first.c_str()) : load_config(f.first.c_str()); });
+        const std::string said = orvo.m.serial_output(0);
+        current_definition() = before;
+        current_synth = synth_other;
+        const std::string path = (dir / f.first).string();
+        const size_t report = checked.err.find("orvo-cfg: " + path + ": ");
+        if (loaded) {
+            EXPECT_EQ(report, std::string::npos) << "Orvo loads it, check refuses it";
+            EXPECT_NE(checked.out.find(path + ": a "), std::string::npos);
+            continue;
+        }
+        refused++;
+        ASSERT_NE(report, std::string::npos) << "Orvo refuses it (" << said << "), check accepts it";
+        const std::string line = checked.err.substr(report, checked.err.find('\n', report) - report);
+        const size_t spoken = said.find(" Error ");
+        ASSERT_NE(spoken, std::string::npos) << said;
+        const std::string number = said.substr(spoken + 7, said.find(' ', spoken + 7) - spoken - 7);
+        EXPECT_NE(line.find(definition ? "(error " + number + ")" : "error " + number + " ("), std::string::npos)
+            << line << " / Orvo: " << said;
+    }
+    EXPECT_GT(refused, 0);
 }
