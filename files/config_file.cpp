@@ -94,20 +94,6 @@ enum : uint16_t {
     trailer_error = definition_error + 1,
 };
 
-// The bytes of the part of the file with this error number.
-uint16_t part_size(uint16_t error) {
-    if (error <= field_count) return config_fields[error - 1].size;
-    return error == definition_error ? (uint16_t)sizeof(SynthDefinition) : 4;
-}
-
-// The error number of the part that holds the byte at this offset.
-uint16_t error_at(uint16_t offset) {
-    uint16_t error = 1;
-    for (uint16_t end = part_size(1); offset >= end && error < trailer_error; end = (uint16_t)(end + part_size(++error))) {
-    }
-    return error;
-}
-
 // Copies the checked image into the variables; the definition goes into the
 // slot the image names.
 void apply_image(bool with_synth) {
@@ -181,29 +167,20 @@ uint16_t write_config(const char* name) {
         unable_to_open(name);
         return 0;
     }
-    // The whole image is made first, so that the file can be read back
-    // against it.
-    uint8_t* out = file_image;
-    for (uint16_t i = 0; i < field_count; i++) {
-        __builtin_memcpy(out, config_fields[i].data, config_fields[i].size);
-        // The mode the user chose, not the one the disk menu holds while it runs.
-        if (config_fields[i].data == &reader_mode) {
-            const uint16_t mode = user_reader_mode();
-            __builtin_memcpy(out, &mode, sizeof mode);
-        }
-        out += config_fields[i].size;
+    if (!safe_save_room(save, config_file_size, name)) return 0;
+    // The mode the user chose, not the one the disk menu holds while it runs.
+    const uint16_t mode = user_reader_mode();
+    uint16_t error = 0;
+    for (uint16_t i = 0; i < field_count && !error; i++) {
+        const void* data = config_fields[i].data == &reader_mode ? &mode : config_fields[i].data;
+        if (dos_write(save.handle, data, config_fields[i].size) != config_fields[i].size) error = (uint16_t)(i + 1);
     }
-    __builtin_memcpy(out, &current_definition(), sizeof(SynthDefinition));
-    out += sizeof(SynthDefinition);
+    if (!error && dos_write(save.handle, &current_definition(), sizeof(SynthDefinition)) != sizeof(SynthDefinition))
+        error = definition_error;
     const uint16_t trailer[2] = {trailer_mark, 0};
-    __builtin_memcpy(out, trailer, sizeof trailer);
-    uint16_t at = 0;
-    for (uint16_t error = 1; error <= trailer_error; error++) {
-        const uint16_t size = part_size(error);
-        if (dos_write(save.handle, file_image + at, size) != size) return safe_save_failed(save, error, name);
-        at = (uint16_t)(at + size);
-    }
-    if (!safe_save_commit(save, name, config_file_size, error_at)) return 0;
+    if (!error && dos_write(save.handle, trailer, sizeof trailer) != sizeof trailer) error = trailer_error;
+    if (error) return safe_save_failed(save, error, name);
+    if (!safe_save_commit(save, name, config_file_size)) return 0;
     speak_text(" File saved. ");
     return 1;
 }

@@ -100,15 +100,6 @@ bool read_whole_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buf
     return whole && kept == taken;
 }
 
-// The line of the text form that holds the byte at this offset of
-// file_image: no text holds a backslash, CR, LF as written.
-uint16_t line_at(uint16_t offset) {
-    uint16_t line = 1;
-    for (uint16_t i = 0; i + 3 <= offset && line < definition_lines; i++)
-        if (file_image[i] == '\\' && file_image[i + 1] == '\r' && file_image[i + 2] == '\n') line++;
-    return line;
-}
-
 }  // namespace
 
 int text_file_next(TextFile& file) {
@@ -156,8 +147,10 @@ uint16_t save_definition_text(const char* name) {
         dos_print("Cannot open file for output.\n");
         return 1;
     }
-    // Made in file_image, to be read back against it (all 28 lines take
-    // under 700 bytes; a line is made only where the longest one fits).
+    // Room for the longest text form (under 700 bytes), asked before it is made.
+    if (!safe_save_room(save, 700, name)) return 0;
+    // Made in file_image (all 28 lines take under 700 bytes; a line is made
+    // only where the longest one fits).
     const uint8_t* def = (const uint8_t*)&current_definition();
     uint16_t at = 0;
     for (uint16_t n = 0; n < definition_lines; n++) {
@@ -188,7 +181,7 @@ uint16_t save_definition_text(const char* name) {
             return safe_save_failed(save, (uint16_t)(n + 1), name);
         at = (uint16_t)(at + length);
     }
-    return safe_save_commit(save, name, at, line_at);
+    return safe_save_commit(save, name, at);
 }
 
 uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {

@@ -1,7 +1,5 @@
 #include "files/safe_file.h"
 
-#include "files/config_file.h"
-
 #include "platform/dos_calls.h"
 #include "platform/text.h"
 #include "speech/speech.h"
@@ -39,19 +37,6 @@ uint16_t written_badly(SafeSave& save, uint16_t error, const char* target) {
     return 0;
 }
 
-// Where the file first differs from file_image (a byte missing or one too
-// many counts), or past length when it does not.
-uint16_t first_difference(int handle, uint16_t length) {
-    uint8_t chunk[32];
-    uint16_t at = 0;
-    for (;;) {
-        int got = dos_read(handle, chunk, sizeof chunk);
-        if (got <= 0) return got == 0 && at == length ? (uint16_t)(length + 1) : at;
-        for (int i = 0; i < got; i++, at++)
-            if (at >= length || chunk[i] != file_image[at]) return at;
-    }
-}
-
 }  // namespace
 
 bool safe_save_begin(SafeSave& save, const char* target) {
@@ -67,19 +52,27 @@ bool safe_save_begin(SafeSave& save, const char* target) {
     return save.handle >= 0;
 }
 
+bool safe_save_room(SafeSave& save, uint16_t bytes, const char* target) {
+    const uint8_t drive = target[0] && target[1] == ':' ? (uint8_t)(target[0] & 0x1F) : 0;  // A: or a: is 1
+    const long free = dos_free_bytes(drive);
+    if (free < 0 || free >= bytes) return true;
+    safe_save_failed(save, 1, target);
+    return false;
+}
+
 uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target) {
     dos_close(save.handle);
     return written_badly(save, error, target);
 }
 
-uint16_t safe_save_commit(SafeSave& save, const char* target, uint16_t length, ErrorAt error_at) {
+uint16_t safe_save_commit(SafeSave& save, const char* target, uint16_t length) {
     const char* failure = " Unable to close file, %s. ";
     int handle = -1;
-    if (dos_close(save.handle) >= 0 && (handle = dos_open(save.temp, 0)) < 0)
-        return written_badly(save, error_at(0), target);
-    uint16_t differs = handle < 0 ? 0 : first_difference(handle, length);
+    if (dos_close(save.handle) >= 0 && (handle = dos_open(save.temp, 0)) < 0) return written_badly(save, 1, target);
+    // The size DOS keeps for it, opened afresh.
+    const long size = handle < 0 ? 0 : dos_seek(handle, 0, 2);
     if (handle >= 0 && dos_close(handle) >= 0) {
-        if (differs <= length) return written_badly(save, error_at(differs), target);
+        if (size != length) return written_badly(save, 1, target);
         // DOS renames only to a free name: the old file steps aside first and
         // comes back if the new one cannot take its place.
         failure = " Unable to replace file, %s. ";

@@ -15,15 +15,16 @@ struct SafeSave {
 // created (the name does not fit, DOS refused, or the target is read-only,
 // which a plain create would refuse too).
 bool safe_save_begin(SafeSave& save, const char* target);
+// False when the target's drive has no room for the bytes (a full disk's
+// DOS may report writes it did not make): the temporary file is then
+// removed and " Error 1 in writing file, target. " said.
+bool safe_save_room(SafeSave& save, uint16_t bytes, const char* target);
 // A write failed: removes the temporary file, says " Error n in writing
 // file, target. " and returns 0; the target is untouched.
 uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target);
-// The error number of the part of a file that holds the byte at offset.
-typedef uint16_t (*ErrorAt)(uint16_t offset);
-// Closes the temporary file, reads it back (a disk may say it wrote what it
-// did not: it must hold the first length bytes of file_image, and no more)
-// and puts it in the target's place. Returns 1 when done; otherwise says why
-// (a byte read back otherwise is an error in writing the part error_at
-// names), removes the temporary file and returns 0, and the target is as it
-// was.
-uint16_t safe_save_commit(SafeSave& save, const char* target, uint16_t length, ErrorAt error_at);
+// Closes the temporary file, checks that DOS keeps it at length bytes (a
+// disk may say it wrote what it did not) and puts it in the target's place.
+// Returns 1 when done; otherwise says why (a file of another size is an
+// error 1 in writing it), removes the temporary file and returns 0, and the
+// target is as it was.
+uint16_t safe_save_commit(SafeSave& save, const char* target, uint16_t length);

@@ -151,6 +151,14 @@ int dos_close(int handle) {
 
 int dos_delete(const char* name) { return result_or_error(dos_call_with(0x4100, name)); }
 
+long dos_free_bytes(uint8_t drive) {
+    Regs r = regs_with_ax(0x3600);
+    r.set_dx(drive);
+    raise_interrupt(0x21, r);
+    if (r.ax() == 0xFFFF) return -1;
+    return (long)((uint32_t)r.ax() * r.bx() * r.cx());
+}
+
 int dos_get_attributes(const char* name) {
     Regs r = dos_call_with(0x4300, name);
     return r.carry() ? -(int)r.ax() : (int)r.cx();

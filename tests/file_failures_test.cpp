@@ -126,23 +126,6 @@ void some_settings(const char* description, uint16_t rate, uint8_t bottom) {
 
 bool says(const std::string& stream, const std::string& text) { return stream.find(text) != std::string::npos; }
 
-// A save reads its new file back 32 bytes at a time: a read that fails
-// leaves the part of the file at its offset unconfirmed. The configuration's
-// parts by their error numbers; the text form's by its lines.
-int config_part_at(size_t offset) {
-    const size_t sizes[] = {2, 2, 80, 612, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 4, 4, 4, 52, 2, 364, 4};
-    size_t end = 0;
-    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++)
-        if (offset < (end += sizes[i])) return (int)i + 1;
-    return 21;
-}
-int definition_line_at(const std::string& text, size_t offset) {
-    int line = 1;
-    for (size_t at = 0; (at = text.find("\\\r\n", at)) != std::string::npos && at + 3 <= offset && line < 28; at += 3)
-        line++;
-    return line;
-}
-
 }  // namespace
 
 TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
@@ -169,9 +152,8 @@ TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
         const std::string said = m.serial_output(0);
         EXPECT_EQ(m.open_files(), 0u);
         EXPECT_EQ(names().count("ORVO$NEW.$$$"), 0u);
-        if (p.function == dos_delete || (p.function == dos_read && p.error == 0)) {
-            // Only tidying, or a read back that takes two reads: the new
-            // file is in place all the same.
+        if (p.function == dos_delete) {
+            // Only tidying: the new file is in place all the same.
             EXPECT_EQ(r, 1);
             EXPECT_EQ(contents("work.cfg"), new_file);
             EXPECT_EQ(said, " File saved. \r ");
@@ -181,13 +163,11 @@ TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(contents("work.cfg"), old_file);
         EXPECT_EQ(names(), std::set<std::string>{"work.cfg"});
         EXPECT_FALSE(says(said, "File saved"));
-        // The new file cannot be read back (open, read): not known to be whole.
+        // The new file cannot be opened again to see its size: not known to be whole.
         std::string message = p.function == dos_create  ? " Unable to open file, work.cfg. "
                               : p.function == dos_write ? " Error " + std::to_string(p.nth + 1) +
                                                               " in writing file, work.cfg. "
                               : p.function == dos_open ? std::string(" Error 1 in writing file, work.cfg. ")
-                              : p.function == dos_read ? " Error " + std::to_string(config_part_at(32 * p.nth)) +
-                                                             " in writing file, work.cfg. "
                               : p.function == dos_close ? " Unable to close file, work.cfg. "
                                                         : " Unable to replace file, work.cfg. ";
         EXPECT_EQ(said, message);
@@ -195,7 +175,7 @@ TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
 
     // A save where no file was: a failure leaves none behind.
     for (const FailurePoint& p : points) {
-        if (p.function == dos_delete || (p.function == dos_read && p.error == 0)) continue;
+        if (p.function == dos_delete) continue;
         SCOPED_TRACE(describe(p) + ", no old file");
         std::remove((dir + "/work.cfg").c_str());
         m.reset_dos_calls();
@@ -258,7 +238,7 @@ TEST_F(FileFailureTest, AFailedDefinitionSaveLeavesTheOldFileWhole) {
         uint16_t r = call(save_definition_text, "talker");
         EXPECT_EQ(m.open_files(), 0u);
         EXPECT_EQ(names().count("ORVO$NEW.$$$"), 0u);
-        if (p.function == dos_delete || (p.function == dos_read && p.error == 0)) {
+        if (p.function == dos_delete) {
             EXPECT_EQ(contents("talker"), new_file);
             continue;
         }
@@ -274,8 +254,6 @@ TEST_F(FileFailureTest, AFailedDefinitionSaveLeavesTheOldFileWhole) {
         std::string message = p.function == dos_write ? " Error " + std::to_string(p.nth + 1) +
                                                             " in writing file, talker. "
                               : p.function == dos_open ? std::string(" Error 1 in writing file, talker. ")
-                              : p.function == dos_read ? " Error " + std::to_string(definition_line_at(new_file, 32 * p.nth)) +
-                                                             " in writing file, talker. "
                               : p.function == dos_close ? " Unable to close file, talker. "
                                                         : " Unable to replace file, talker. ";
         EXPECT_EQ(m.serial_output(0), message);
@@ -346,17 +324,26 @@ TEST_F(FileFailureTest, AReadOnlyFileAndADiskThatLiesKeepTheOldFile) {
     struct Case {
         const char* what;
         bool read_only, lies;
+        uint32_t free;  // bytes the drive has free
         uint16_t (*save)(const char*);
         const char* name;
         std::string spoken, printed;
         uint16_t result;
     };
     const Case cases[] = {
-        {"read-only configuration", true, false, write_config, "work.cfg", " Unable to open file, work.cfg. ", "", 0},
-        {"read-only definition", true, false, save_definition_text, "talker", "", "Cannot open file for output.\r\n", 1},
-        {"configuration on a lying disk", false, true, write_config, "work.cfg", " Error 1 in writing file, work.cfg. ",
-         "", 0},
-        {"definition on a lying disk", false, true, save_definition_text, "talker",
+        {"read-only configuration", true, false, 1 << 20, write_config, "work.cfg", " Unable to open file, work.cfg. ", "",
+         0},
+        {"read-only definition", true, false, 1 << 20, save_definition_text, "talker", "",
+         "Cannot open file for output.\r\n", 1},
+        {"configuration on a lying disk", false, true, 1 << 20, write_config, "work.cfg",
+         " Error 1 in writing file, work.cfg. ", "", 0},
+        {"definition on a lying disk", false, true, 1 << 20, save_definition_text, "talker",
+         " Error 1 in writing file, talker. ", "", 0},
+        // As DOSBox's FAT disk with no cluster free: every write reported
+        // whole, and read back as written, yet nothing kept.
+        {"configuration on a full disk", false, false, 0, write_config, "work.cfg",
+         " Error 1 in writing file, work.cfg. ", "", 0},
+        {"definition on a full disk", false, false, 0, save_definition_text, "talker",
          " Error 1 in writing file, talker. ", "", 0},
     };
     for (const Case& c : cases) {
@@ -366,8 +353,10 @@ TEST_F(FileFailureTest, AReadOnlyFileAndADiskThatLiesKeepTheOldFile) {
         const std::string path = dir + "/" + c.name;
         if (c.read_only) chmod(path.c_str(), 0444);
         m.set_writes_lie(c.lies);
+        m.set_disk_free(c.free);
         EXPECT_EQ(call(c.save, c.name), c.result);
         m.set_writes_lie(false);
+        m.set_disk_free(1 << 20);
         EXPECT_EQ(m.serial_output(0), c.spoken);
         EXPECT_EQ(m.console(), c.printed);
         EXPECT_EQ(contents("work.cfg"), old_config);

@@ -239,6 +239,15 @@ void Machine::Impl::dos_services(Regs& r) {
             r.es = dos_data_segment;
             r.set_bx(dos_lists_offset);
             break;
+        case 0x36: {
+            // One 512-byte sector a cluster.
+            uint32_t clusters = disk_free / 512;
+            r.set_ax(1);
+            r.set_bx((uint16_t)(clusters > 0xFFFF ? 0xFFFF : clusters));
+            r.set_cx(512);
+            r.set_dx(0xFFFF);
+            break;
+        }
         case 0x3C:
         case 0x3D:
         case 0x3E:
@@ -280,6 +289,8 @@ void Machine::reset_dos_calls() {
 size_t Machine::open_files() const { return impl_->files.size(); }
 
 void Machine::set_writes_lie(bool lie) { impl().writes_lie = lie; }
+
+void Machine::set_disk_free(uint32_t bytes) { impl().disk_free = bytes; }
 
 bool Machine::Impl::read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 

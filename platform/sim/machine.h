@@ -149,6 +149,9 @@ public:
     // read-only to DOS (chmod a-w), and attribute calls (43h) read and set
     // that.
     void set_writes_lie(bool lie);
+    // The bytes free that function 36h reports (in 512-byte clusters, at
+    // most 65535 of them; that many by default). Writes do not use them up.
+    void set_disk_free(uint32_t bytes);
 
     // --- vectors -------------------------------------------------------------
     FarPtr vector(uint8_t number) const;

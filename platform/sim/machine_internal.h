@@ -266,6 +266,7 @@ struct Machine::Impl {
     std::map<uint8_t, uint32_t> dos_call_counts;
     std::vector<DosFault> dos_faults;
     bool writes_lie = false;
+    uint32_t disk_free = 0xFFFF * 512;  // what function 36h reports
     static bool read_only(const struct stat& st);
     bool dos_call_fails(uint8_t function, uint16_t& error);
 
