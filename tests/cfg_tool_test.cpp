@@ -294,9 +294,14 @@ TEST_F(CfgToolTest, BadAndCutFilesAreRefusedNamingTheFieldAndOrvosErrorNumber) {
     // The 778 bytes are the error Orvo gives at the start, 19.
     write(dir / "cut.cfg", cfg.substr(0, 778));
     EXPECT_NE(tool({"check", (dir / "cut.cfg").string()}).err.find("error 19 (current_synth)"), std::string::npos);
+    // A file that cannot be read says why.
     ToolRun missing = tool({"check", (dir / "none.cfg").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);
+    EXPECT_NE(missing.err.find("cannot be read: No such file or directory"), std::string::npos) << missing.err;
+    fs::create_directory(dir / "folder.cfg");
+    ToolRun folder = tool({"show", (dir / "folder.cfg").string()});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find("cannot be read: it is a directory"), std::string::npos) << folder.err;
 }
 
 TEST_F(CfgToolTest, BuildRefusesTextsThatAreWrongOrThatOrvoWouldNotLoad) {
@@ -343,6 +348,10 @@ TEST_F(CfgToolTest, BuildRefusesTextsThatAreWrongOrThatOrvoWouldNotLoad) {
     EXPECT_NE(shown.out.find("window 3 = top 2 bottom 4 left 1 right 80"), std::string::npos);
     EXPECT_NE(shown.out.find("definition.name = \"x # y\""), std::string::npos);
     EXPECT_NE(shown.out.find("definition.init_text = \" Orvo and other synthesizer, ready.\\r\""), std::string::npos);
+    // Banks as Orvo speaks them, 1 to 5.
+    EXPECT_NE(shown.out.find("size 2000  # bank 1, window 1\n"), std::string::npos);
+    EXPECT_NE(shown.out.find("size 2000  # bank 5, window 10\n"), std::string::npos);
+    EXPECT_NE(shown.out.find("current_bank = 0  # bank 1\n"), std::string::npos);
 }
 
 TEST_F(CfgToolTest, ADefinitionBuildTakesPortAndLineSettingsAsOrvosCommandLineDoes) {
