@@ -217,3 +217,36 @@ TEST_F(ShippedTest, TheRateSetWithTheKeysComesBackFromASavedConfiguration) {
     }
     EXPECT_GT(tried, 0);
 }
+
+TEST_F(ShippedTest, EachDefinitionSavedFromTheDiskMenuLoadsBackTheSame) {
+    // D, S, a name, S: the text form; then D, L, the name, S loads it again.
+    // DECEXT.DEF's stop text ends in a backslash.
+    for (const std::string& name : shipped_names()) {
+        SCOPED_TRACE(name);
+        ship(name);
+        const SynthDefinition d = definition(name);
+        sim::Machine m;
+        m.set_sandbox(dir);
+        ASSERT_EQ(m.start_orvo(lower(name)), sim::ProgramState::resident);
+        m.key("S");
+        type(m, "again.def");
+        m.key("Return");
+        m.key("s");
+        m.run_in_program([&] {
+            review_loop_depth = 1;
+            disk_menu(0);
+            review_loop_depth = 0;
+        });
+        ASSERT_TRUE(fs::exists(fs::path(dir) / "again.def"));
+        // Fields of the text form changed, so that the load must bring them back.
+        std::strcpy(current_definition().name, "changed");
+        std::strcpy(current_definition().stop_text, "x");
+        std::strcpy(current_definition().end_phrase_text, "y");
+        current_definition().rate_max = 77;
+        current_definition().line_control = 0;
+        std::string said = load_from_menu(m, "again.def", {"s"});
+        EXPECT_EQ(said.find(" Error "), std::string::npos) << said;
+        EXPECT_EQ(std::memcmp(&current_definition(), &d, sizeof d), 0);
+        fs::remove(fs::path(dir) / "again.def");
+    }
+}
