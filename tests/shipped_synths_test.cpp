@@ -150,8 +150,8 @@ TEST_F(ShippedTest, EachLoadsFromTheDiskMenuAsConfigurationAndAsDefinition) {
             EXPECT_EQ(std::memcmp(&current_definition(), &d, sizeof d), 0);
             size_t loaded = said.find(" File red successfully. ");
             ASSERT_NE(loaded, std::string::npos) << said;
-            // The configuration's rate is not the definition's, so the start
-            // sends it.
+            // A synthesizer started again knows no rate: the start sends the
+            // configuration's (here the definition's own).
             EXPECT_NE(said.find(start_bytes(d, true), loaded), std::string::npos) << said;
         }
         {
