@@ -156,7 +156,10 @@ long dos_free_bytes(uint8_t drive) {
     r.set_dx(drive);
     raise_interrupt(0x21, r);
     if (r.ax() == 0xFFFF) return -1;
-    return (long)((uint32_t)r.ax() * r.bx() * r.cx());
+    // A large drive's product would pass the 32-bit range: held there.
+    const uint32_t per_cluster = (uint32_t)r.ax() * r.cx();
+    if (per_cluster && r.bx() > 0x7FFFFFFFu / per_cluster) return 0x7FFFFFFF;
+    return (long)(per_cluster * r.bx());
 }
 
 int dos_get_attributes(const char* name) {
