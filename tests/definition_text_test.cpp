@@ -81,13 +81,29 @@ TEST_F(DefinitionTextTest, NumbersAreWrittenSignedAndAFullTextIsRefused) {
     std::string text = contents("x.syn");
     EXPECT_NE(text.find("\\\r\n-1\\\r\n"), std::string::npos);
     EXPECT_NE(text.find("\\\r\n200\\\r\n"), std::string::npos);
-    // A name with no terminator would read back one byte short: the save
-    // refuses it and the file saved before stays.
-    std::memset(d.name, 'n', sizeof d.name);
-    m.clear_output();
-    save(synth_other, "x.syn");
-    EXPECT_EQ(m.serial_output(0), " Error 1 in writing file, x.syn. ");
-    EXPECT_EQ(contents("x.syn"), text);
+    // Values no line can hold would not read back: the save refuses them at
+    // their line and the file saved before stays.
+    struct Case {
+        const char* what;
+        void (*change)(SynthDefinition&);
+        int line;
+    };
+    const Case cases[] = {
+        {"a name with no terminator", [](SynthDefinition& x) { std::memset(x.name, 'n', sizeof x.name); }, 1},
+        {"a four-digit rate_max", [](SynthDefinition& x) { x.rate_max = 1000; }, 13},
+        {"xon_xoff 10", [](SynthDefinition& x) { x.xon_xoff = 10; }, 23},
+        {"a negative default rate", [](SynthDefinition& x) { x.default_rate = 0xFF9C; }, 14},  // -100
+    };
+    const SynthDefinition good = d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d = good;
+        c.change(d);
+        m.clear_output();
+        save(synth_other, "x.syn");
+        EXPECT_EQ(m.serial_output(0), " Error " + std::to_string(c.line) + " in writing file, x.syn. ");
+        EXPECT_EQ(contents("x.syn"), text);
+    }
 }
 
 TEST_F(DefinitionTextTest, ExportedAndImportedAgainEveryExportedFieldIsUnchanged) {
