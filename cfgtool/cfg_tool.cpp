@@ -262,12 +262,12 @@ std::vector<ConfigVar> config_vars() {
 
 class Session {
 public:
-    Session() : own(new sim::Machine), m(*own) { boot(m, dir, initial_rate); }
+    Session() : own(new sim::Machine), m(*own) { boot(m, dir); }
     // The same state from a machine booted once and kept for the process,
     // restored from its snapshot: for checking many files (the fuzz target),
     // where booting for each took nearly all the time.
     struct Kept {};
-    explicit Session(Kept) : m(kept().machine), dir(kept().dir), initial_rate(kept().initial_rate) {
+    explicit Session(Kept) : m(kept().machine), dir(kept().dir) {
         std::error_code ignored;
         for (const auto& e : std::filesystem::directory_iterator(dir, ignored)) std::filesystem::remove(e.path(), ignored);
         // Platform calls act on the newest machine: this must be it.
@@ -311,10 +311,9 @@ private:
 public:
     sim::Machine& m;
     std::string dir;
-    uint16_t initial_rate = 0;  // the rate Orvo holds before any synthesizer starts
 
 private:
-    static void boot(sim::Machine& m, std::string& dir, uint16_t& initial_rate) {
+    static void boot(sim::Machine& m, std::string& dir) {
         const char* tmp = getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvo_cfg_XXXXXX";
         if (!mkdtemp(&pattern[0])) throw std::runtime_error("cannot make a temporary directory");
@@ -323,7 +322,6 @@ private:
         // The start's speed measurement counts polls for 18 ticks; fewer
         // polls a tick make it quick, and nothing kept in a file uses it.
         m.polls_per_tick = 20;
-        initial_rate = speech_rate;
         // The state a user has right after "ORVO other": what a save then
         // writes is the base of every file built here.
         m.start_orvo("other");
@@ -332,10 +330,9 @@ private:
     struct KeptMachine {
         sim::Machine machine;
         std::string dir;
-        uint16_t initial_rate = 0;
         sim::Machine::Snapshot* booted = nullptr;
         KeptMachine() {
-            boot(machine, dir, initial_rate);
+            boot(machine, dir);
             booted = machine.save();
         }
         ~KeptMachine() {
