@@ -3,6 +3,8 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <errno.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -241,7 +243,7 @@ std::vector<ConfigVar> config_vars() {
         PLAIN("key_echo", key_echo, Kind::number),
         PLAIN("screen_write_echo", screen_write_echo, Kind::number),
         {"current_window", &current_window, 2, Kind::number, Var::plain, "a window number 0 to 50"},
-        {"current_bank", &current_bank, 2, Kind::number, Var::plain, "a bank number 0 to 4"},
+        {"current_bank", &current_bank, 2, Kind::number, Var::plain, "a bank number 0 to 4 (Orvo speaks banks 1 to 5)"},
         PLAIN("speech_rate", speech_rate, Kind::number),
         PLAIN("reader_mode", reader_mode, Kind::number),
         PLAIN("tracking_period", tracking_period, Kind::number),
@@ -261,12 +263,12 @@ std::vector<ConfigVar> config_vars() {
 
 class Session {
 public:
-    Session() : own(new sim::Machine), m(*own) { boot(m, dir, initial_rate); }
+    Session() : own(new sim::Machine), m(*own) { boot(m, dir); }
     // The same state from a machine booted once and kept for the process,
     // restored from its snapshot: for checking many files (the fuzz target),
     // where booting for each took nearly all the time.
     struct Kept {};
-    explicit Session(Kept) : m(kept().machine), dir(kept().dir), initial_rate(kept().initial_rate) {
+    explicit Session(Kept) : m(kept().machine), dir(kept().dir) {
         std::error_code ignored;
         for (const auto& e : std::filesystem::directory_iterator(dir, ignored)) std::filesystem::remove(e.path(), ignored);
         // Platform calls act on the newest machine: this must be it.
@@ -310,10 +312,9 @@ private:
 public:
     sim::Machine& m;
     std::string dir;
-    uint16_t initial_rate = 0;  // the rate Orvo holds before any synthesizer starts
 
 private:
-    static void boot(sim::Machine& m, std::string& dir, uint16_t& initial_rate) {
+    static void boot(sim::Machine& m, std::string& dir) {
         const char* tmp = getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvo_cfg_XXXXXX";
         if (!mkdtemp(&pattern[0])) throw std::runtime_error("cannot make a temporary directory");
@@ -322,7 +323,6 @@ private:
         // The start's speed measurement counts polls for 18 ticks; fewer
         // polls a tick make it quick, and nothing kept in a file uses it.
         m.polls_per_tick = 20;
-        initial_rate = speech_rate;
         // The state a user has right after "ORVO other": what a save then
         // writes is the base of every file built here.
         m.start_orvo("other");
@@ -331,10 +331,9 @@ private:
     struct KeptMachine {
         sim::Machine machine;
         std::string dir;
-        uint16_t initial_rate = 0;
         sim::Machine::Snapshot* booted = nullptr;
         KeptMachine() {
-            boot(machine, dir, initial_rate);
+            boot(machine, dir);
             booted = machine.save();
         }
         ~KeptMachine() {
@@ -389,12 +388,15 @@ struct Slot {
     std::function<std::string(const std::string&)> set;  // returns an error or ""
 };
 
+bool is_port(const std::string& key) { return key.size() >= 4 && key.compare(key.size() - 4, 4, "port") == 0; }
+
 Slot number_slot(const std::string& key, uint8_t* p, uint16_t size, Kind kind) {
     Slot s;
     s.key = key;
     s.get = [=](std::string& note) {
         int64_t v = number_at(p, size, kind == Kind::signed_number);
-        if (key.size() >= 4 && key.compare(key.size() - 4, 4, "port") == 0) note = port_note(v);
+        if (is_port(key)) note = port_note(v);
+        if (key == "current_bank") note = "bank " + std::to_string(v + 1);
         if (kind != Kind::hex_number) return std::to_string(v);
         note = line_control_note((uint8_t)v);
         char hex[8];
@@ -405,6 +407,9 @@ Slot number_slot(const std::string& key, uint8_t* p, uint16_t size, Kind kind) {
         // 16-bit fields also take the signed form the text form writes.
         int64_t low = kind == Kind::signed_number ? -((int64_t)1 << (8 * size - 1)) : size == 2 ? -32768 : 0;
         int64_t high = kind == Kind::signed_number ? ((int64_t)1 << (8 * size - 1)) - 1 : ((int64_t)1 << (8 * size)) - 1;
+        // Orvo loads any port, but sends nowhere past the console: such a
+        // file is not made here.
+        if (is_port(key)) low = 0, high = 8;
         int64_t value = 0;
         std::string error = parse_number(v, low, high, value);
         if (error.empty()) store_number(p, size, value);
@@ -491,7 +496,7 @@ std::vector<Slot> configuration_slots() {
         case Var::windows:
             for (uint16_t i = 0; i < window_count; i++) {
                 std::string note = i == 0 ? "full screen"
-                                          : "bank " + std::to_string((i - 1) / windows_per_bank) + ", window " +
+                                          : "bank " + std::to_string((i - 1) / windows_per_bank + 1) + ", window " +
                                                 std::to_string((i - 1) % windows_per_bank + 1);
                 slots.push_back(record_slot("window " + std::to_string(i), p + i * sizeof(ScreenWindow), window_parts, note));
             }
@@ -509,33 +514,14 @@ std::vector<Slot> configuration_slots() {
     return slots;
 }
 
-// The text form's lines, in the order Orvo writes them: learnt by saving a
-// definition whose every field holds a mark of its own.
-std::vector<const Part*> text_form_parts(Session& s) {
+// The text form's lines, in Orvo's order: its own table of them, each line
+// named by the field at its offset.
+std::vector<const Part*> text_form_parts(Session&) {
     static std::vector<const Part*> order;  // the same for every session
     if (!order.empty()) return order;
-    SynthDefinition& d = current_definition();
-    const SynthDefinition saved = d;
-    uint8_t* p = (uint8_t*)&d;
-    for (size_t i = 0; i < definition_part_count; i++) {
-        const Part& part = definition_parts[i];
-        std::string mark = part.kind == Kind::text ? "#" + std::to_string(i) : std::to_string(200 + i);
-        memset(p + part.offset, 0, part.size);
-        if (part.kind == Kind::text)
-            memcpy(p + part.offset, mark.data(), mark.size());
-        else
-            store_number(p + part.offset, part.size, 200 + (int64_t)i);
-    }
-    s.in_program([] { save_definition_text("PROBE.DEF"); });
-    d = saved;
-    std::string text = s.get("PROBE.DEF");
-    for (size_t start = 0, end; (end = text.find("\\\r\n", start)) != std::string::npos; start = end + 3) {
-        std::string line = text.substr(start, end - start);
-        for (size_t i = 0; i < definition_part_count; i++) {
-            const Part& part = definition_parts[i];
-            std::string mark = part.kind == Kind::text ? "#" + std::to_string(i) : std::to_string(200 + i);
-            if (line == mark) order.push_back(&part);
-        }
+    for (const DefinitionLine& line : definition_layout) {
+        for (const Part& part : definition_parts)
+            if (part.offset == line.offset) order.push_back(&part);
     }
     if (order.size() != definition_lines) {
         order.clear();
@@ -625,11 +611,15 @@ std::string parse_text(const std::string& text, Parsed& out) {
     return "";
 }
 
-// Sets every slot the text names; refuses names that are no slot.
-std::string apply_text(const std::vector<Slot>& slots, Parsed& parsed) {
+// Sets every slot the text names; refuses names that are no slot, and with
+// every_one, a slot the text does not name.
+std::string apply_text(const std::vector<Slot>& slots, Parsed& parsed, bool every_one) {
     for (const Slot& s : slots) {
         auto it = parsed.values.find(s.key);
-        if (it == parsed.values.end()) continue;
+        if (it == parsed.values.end()) {
+            if (every_one) return "no line for " + s.key + " (a definition gives every one of its 28 fields)";
+            continue;
+        }
         std::string error = s.set(it->second.first);
         if (!error.empty()) return "line " + std::to_string(it->second.second) + ": " + s.key + ": " + error;
         parsed.values.erase(it);
@@ -641,71 +631,48 @@ std::string apply_text(const std::vector<Slot>& slots, Parsed& parsed) {
 }
 
 // ---------------------------------------------------------------------------
-// The definition text form, written by Orvo's own writer.
+// The definition text form, written and read by Orvo's own code.
 
-// The text is returned even when error is set, for the messages.
-// Orvo writes a text byte for byte, but its reader drops a backslash that
-// comes before another backslash or before the line's end. So each
-// backslash goes through the writer as a byte no field uses, and comes out
-// as backslash and CR, which the reader takes for one backslash (before a
-// LF, where that pair would end the line, a plain backslash is safe).
+// The most characters a line of the text form may hold and still read back
+// whole: the reader's limit, and for a text what its field holds.
+size_t line_room(const DefinitionLine& line) {
+    return line.kind == kind_text ? std::min<size_t>(line.limit, line.size - 1) : line.limit;
+}
+
+std::string number_range(const DefinitionLine& line) {
+    return line.kind == kind_byte ? "0 to 255" : "-32768 to 65535";
+}
+
+// Orvo's save of this definition; error names the first line it refuses
+// (a value the text form cannot hold), and the text is then "".
 std::string write_definition_text(Session& s, const SynthDefinition& def, std::string& error) {
-    bool used[256] = {};
-    for (size_t i = 0; i < sizeof def; i++) used[((const uint8_t*)&def)[i]] = true;
-    for (const char* c = "0123456789-\\\r\n"; *c; c++) used[(uint8_t)*c] = true;
-    int stand_in = 255;
-    while (stand_in > 0 && used[stand_in]) stand_in--;
-    if (stand_in == 0) {
-        error = "the definition uses every byte value; it cannot be written in the text form";
-        return "";
-    }
     SynthDefinition& d = current_definition();
     const SynthDefinition saved = d;
     d = def;
-    for (const Part& part : definition_parts) {
-        if (part.kind != Kind::text) continue;
-        uint8_t* p = (uint8_t*)&d + part.offset;
-        for (uint16_t i = 0; i < part.size; i++)
-            if (p[i] == '\\') p[i] = (uint8_t)stand_in;
-    }
+    s.heard();
+    s.put("OUT.DEF", "");
     s.in_program([] { save_definition_text("OUT.DEF"); });
-    std::string raw = s.get("OUT.DEF"), text;
-    for (size_t i = 0; i < raw.size(); i++) {
-        if ((uint8_t)raw[i] != stand_in) {
-            text += raw[i];
-        } else {
-            text += (i + 1 < raw.size() && raw[i + 1] == '\n') ? "\\" : "\\\r";
-        }
-    }
-    // What Orvo reads back must be what was meant, field for field.
-    s.put("OUT.DEF", text);
-    memset(&d, 0, sizeof d);
-    s.in_program([] { load_definition_text("OUT.DEF"); });
-    const SynthDefinition back = d;
+    std::string said = s.heard();
     d = saved;
-    for (const Slot& slot : definition_slots(s)) {
-        std::string a, b, note;
+    std::string text = s.get("OUT.DEF");
+    unsigned line = 0;
+    if (sscanf(said.c_str(), " Error %u in writing", &line) == 1 && line >= 1 && line <= definition_lines) {
+        const DefinitionLine& l = definition_layout[line - 1];
+        const Slot& slot = definition_slots(s)[line - 1];
         d = def;
-        a = slot.get(note);
-        d = back;
-        b = slot.get(note);
+        std::string note, value = slot.get(note);
         d = saved;
-        if (a != b) {
-            error = slot.key + ": " + a + " does not fit its line of the text form (Orvo would read " + b + ")";
-            break;
-        }
+        error = "line " + std::to_string(line) + " (" + slot.key + "): " + value +
+                " does not fit its line of the text form, which holds at most " + std::to_string(line_room(l)) +
+                (l.kind == kind_text ? " characters" : " characters of a number (" + number_range(l) + ")") +
+                "; Orvo's save refuses it (error " + std::to_string(line) + ")";
+        return "";
+    }
+    if (!said.empty() || text.empty()) {
+        error = "Orvo's save of the text form failed:" + said;
+        return "";
     }
     return text;
-}
-
-// The 28 lines of a text, each with its ending; the writer above never
-// puts backslash, CR, LF inside a value.
-std::vector<std::string> text_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\\\r\n", start)) != std::string::npos; start = end + 3)
-        lines.push_back(text.substr(start, end + 3 - start));
-    return lines;
 }
 
 // What Orvo's reader makes of a definition text, parsed whole as a load
@@ -714,6 +681,7 @@ struct DefinitionRead {
     SynthDefinition definition;
     uint16_t bad_line;  // 0, or the error number Orvo gives: the line it refuses
     bool ended, nul_seen;
+    size_t used;  // bytes read
 };
 
 // A text form longer than this is far past its 28 lines; only its start is
@@ -723,92 +691,78 @@ constexpr size_t definition_read_limit = 0xFFFF;
 DefinitionRead parse_definition(const std::string& bytes, size_t length) {
     DefinitionRead r;
     memset(&r.definition, 0, sizeof r.definition);
-    TextFile file = text_in_memory((const uint8_t*)bytes.data(), (uint16_t)std::min(length, definition_read_limit));
+    const size_t taken = std::min(length, definition_read_limit);
+    TextFile file = text_in_memory((const uint8_t*)bytes.data(), (uint16_t)taken);
     r.bad_line = parse_definition_text(file, r.definition);
     r.ended = file.ended;
     r.nul_seen = file.nul_seen;
+    r.used = taken - file.memory_left - (file.pushed >= 0 ? 1 : 0);
     return r;
 }
 
-// The first of the lines before line `before` (all lines: 0) that does not
-// read as written, given what Orvo read; "" when each one does. unwritable
-// says what of the definition the text form cannot hold.
-std::string first_line_read_otherwise(Session& s, const std::string& bytes, const SynthDefinition& read, size_t before,
-                                      size_t& at, std::string& unwritable) {
-    std::vector<std::string> lines = text_lines(write_definition_text(s, read, unwritable));
-    const std::vector<Slot>& slots = definition_slots(s);
-    SynthDefinition& d = current_definition();
-    const SynthDefinition saved = d;
-    at = 0;
-    for (size_t i = 0; i < lines.size() && i < slots.size() && (before == 0 || i + 1 < before); i++) {
-        if (bytes.compare(at, lines[i].size(), lines[i]) == 0) {
-            at += lines[i].size();
-            continue;
-        }
-        std::string note, where = "line " + std::to_string(i + 1) + " (" + slots[i].key + "): ";
-        d = read;
-        std::string orvo = slots[i].get(note);
-        d = saved;
-        size_t end = bytes.find("\\\r\n", at);
-        std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        std::string why = " (a line that does not read as written moves every line after it)";
-        if (slots[i].text && line.size() >= slots[i].size)
-            why = "; that is " + std::to_string(line.size()) + " bytes, and the field holds at most " +
-                  std::to_string(slots[i].size - 1) + " (the rest moves into the lines after it)";
-        else if (!slots[i].text)
-            why = "; a number line is plain decimal digits, with a minus sign for a negative number";
-        return where + "Orvo reads " + orvo + " but the line is " + escaped(line) + why;
-    }
-    return "";
-}
-
-// Why Orvo refuses the text at this line, and what it has read of it.
+// Why Orvo refuses the text at this line: Orvo's own reader decides, this
+// only says which of its reasons it was.
 std::string definition_refusal(Session& s, const std::string& bytes, const DefinitionRead& r) {
-    const std::vector<Slot>& slots = definition_slots(s);
-    const Slot& slot = slots[r.bad_line - 1];
+    const Slot& slot = definition_slots(s)[r.bad_line - 1];
+    const DefinitionLine& line = definition_layout[r.bad_line - 1];
     std::string where = "line " + std::to_string(r.bad_line) + " (" + slot.key + "): ";
     std::string refused = "; Orvo refuses the file (error " + std::to_string(r.bad_line) + ") and keeps its definition";
-    // Lines moved by an earlier one are why a later one is refused.
-    size_t at = 0;
-    std::string unwritable;
-    std::string moved = first_line_read_otherwise(s, bytes, r.definition, r.bad_line, at, unwritable);
-    if (!moved.empty()) refused += "; the lines move from " + moved;
-    SynthDefinition& d = current_definition();
-    const SynthDefinition saved = d;
-    d = r.definition;
-    std::string note, orvo = slot.get(note);
-    d = saved;
+    // Where the line starts: the lines before it read as Orvo reads them.
+    TextFile file = text_in_memory((const uint8_t*)bytes.data(), (uint16_t)std::min(bytes.size(), definition_read_limit));
+    char scratch[definition_number_buffer];
+    for (uint16_t n = 0; n + 1 < r.bad_line; n++) read_field(scratch, definition_layout[n].limit, file, sizeof scratch);
+    const size_t taken = std::min(bytes.size(), definition_read_limit);
+    const size_t at = taken - file.memory_left - (file.pushed >= 0 ? 1 : 0);
+    const size_t end = bytes.find("\\\r\n", at);
+    const std::string raw = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (r.nul_seen) return where + "a NUL byte, which no definition line holds" + refused;
-    if (!r.ended)
-        return where + "the line holds a byte that is no printable character, which a number line cannot hold" + refused;
-    if (bytes.size() > definition_read_limit)
-        return where + "the line does not end within the first " + std::to_string(definition_read_limit) +
-               " bytes, more than orvo-cfg reads" + refused;
-    // Without its last byte the file ends in the line before exactly when
-    // this line starts at the end.
-    if (bytes.empty() || parse_definition(bytes, bytes.size() - 1).bad_line == r.bad_line - 1)
-        return where + "the file ends before it" + refused;
-    return where + "the file ends inside this line, before its backslash, CR, LF (Orvo has read " + orvo + ")" + refused;
+    if (at >= bytes.size()) return where + "the file ends before it" + refused;
+    if (end == std::string::npos || end >= definition_read_limit)
+        return where + "the file ends inside this line, before its backslash, CR, LF" + refused;
+    if (line.kind != kind_text) {
+        if (raw.size() > line.limit)
+            return where + escaped(raw) + " is longer than the " + std::to_string(line.limit) +
+                   " characters a number on this line may have (the rest would move every line after it)" + refused;
+        return where + escaped(raw) + " is not a number Orvo takes: a number line is empty, or decimal digits" +
+               " with an optional minus, of " + number_range(line) + refused;
+    }
+    return where + "the text does not end at its backslash, CR, LF within the " + std::to_string(line_room(line)) +
+           " characters this line holds (the rest would move every line after it)" + refused;
 }
 
-// Reads a definition text as Orvo does; returns "" when Orvo takes it and
-// every line reads as written, else what is wrong and where. Orvo's
-// definition becomes what it read, or all zero when it refuses the file.
-std::string read_definition_image(Session& s, const std::string& bytes) {
+// Reads a definition text as Orvo does; returns "" when Orvo takes it, else
+// what is wrong and where. Orvo's definition becomes what it read, or all
+// zero when it refuses the file. unread: bytes after the last line, which
+// Orvo leaves alone.
+std::string read_definition_image(Session& s, const std::string& bytes, size_t* unread = nullptr) {
     SynthDefinition& d = current_definition();
     memset(&d, 0, sizeof d);
     DefinitionRead r = parse_definition(bytes, bytes.size());
     if (r.bad_line) return definition_refusal(s, bytes, r);
-    // Taken whole, the file may still not say what it seems to: a line too
-    // long for its field runs on into the next.
-    size_t at = 0;
-    std::string error;
-    std::string moved = first_line_read_otherwise(s, bytes, r.definition, 0, at, error);
     d = r.definition;
-    if (!moved.empty()) return moved;
-    if (at < bytes.size())
-        return "after line 28: " + std::to_string(bytes.size() - at) + " more bytes, which Orvo does not read";
-    return error;
+    if (unread) *unread = bytes.size() - r.used;
+    return "";
+}
+
+// What Orvo does with beeper settings past the ones it plays as given.
+std::vector<std::string> beeper_notes() {
+    std::vector<std::string> w;
+    const std::string pitch = std::to_string(beep_pitch), separation = std::to_string(beep_separation);
+    if (beep_pitch > beep_pitch_max)
+        w.push_back("beep_pitch " + pitch + " is above " + std::to_string(beep_pitch_max) +
+                    ": Orvo sounds its lowest tone, as for " + std::to_string(beep_pitch_max));
+    if (beep_pitch < 0) w.push_back("beep_pitch " + pitch + " counts as 0: the tones are clicks");
+    if (beep_separation > beep_separation_max)
+        w.push_back("beep_separation " + separation + " is above " + std::to_string(beep_separation_max) +
+                    ": Orvo pauses half a second between tones, as for " + std::to_string(beep_separation_max));
+    if (beep_separation < 0) w.push_back("beep_separation " + separation + " counts as 0: no pause between tones");
+    if (beep_length <= 0)
+        w.push_back("beep_length " + std::to_string(beep_length) + " counts as 1: the longest tones");
+    return w;
+}
+
+std::string unread_warning(size_t unread) {
+    return std::to_string(unread) + " bytes after line 28, which Orvo does not read";
 }
 
 std::vector<std::string> definition_warnings(const SynthDefinition& d) {
@@ -918,11 +872,25 @@ std::string apply_trailer(std::string image, Parsed& parsed) {
 // ---------------------------------------------------------------------------
 // Files and commands.
 
-bool read_file(const std::string& path, std::string& bytes) {
+// False with the reason in why.
+bool read_file(const std::string& path, std::string& bytes, std::string& why) {
+    std::error_code e;
+    if (std::filesystem::is_directory(path, e)) {
+        why = "cannot be read: it is a directory";
+        return false;
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+        why = std::string("cannot be read: ") + (errno ? strerror(errno) : "no such file");
+        return false;
+    }
     std::stringstream s;
     s << in.rdbuf();
+    if (in.bad()) {
+        why = std::string("cannot be read: ") + (errno ? strerror(errno) : "read error");
+        return false;
+    }
     bytes = s.str();
     return true;
 }
@@ -950,24 +918,52 @@ struct Shown {
     std::vector<std::string> warnings;
 };
 
+// A file Orvo refuses, as it stands: its bytes field by field in the
+// configuration's order (a field the file does not reach is zero).
+void put_raw_configuration(const std::string& bytes) {
+    std::string image = bytes;
+    image.resize(std::max(image.size(), read_size()), '\0');
+    size_t at = 0;
+    for (const ConfigVar& v : config_vars()) {
+        if (v.var == Var::definition) {
+            current_synth = current_synth < synth_slot_count ? current_synth : 0;
+            memcpy(&current_definition(), image.data() + at, v.size);
+        } else {
+            memcpy(v.data, image.data() + at, v.size);
+        }
+        at += v.size;
+    }
+}
+
 Shown show_image(const std::string& bytes, bool definition) {
     Shown r;
     r.definition = definition;
     Session s;
     if (definition) {
-        r.error = read_definition_image(s, bytes);
-        if (!r.error.empty()) return r;
+        size_t unread = 0;
+        r.error = read_definition_image(s, bytes, &unread);
+        if (!r.error.empty()) {
+            // What Orvo read before the line it refuses.
+            current_definition() = parse_definition(bytes, bytes.size()).definition;
+            r.listing = listing_of(definition_slots(s));
+            return r;
+        }
         r.listing = listing_of(definition_slots(s));
         r.warnings = definition_warnings(current_definition());
+        if (unread) r.warnings.push_back(unread_warning(unread));
     } else {
         LoadedConfig c = load_configuration(s, bytes);
         if (c.error) {
             r.error = c.message;
+            put_raw_configuration(bytes);
+            r.listing = listing_of(configuration_slots());
+            list_trailer(bytes, r.listing);
             return r;
         }
         r.listing = listing_of(configuration_slots());
         list_trailer(bytes, r.listing);
         r.warnings = definition_warnings(current_definition());
+        for (const std::string& w : beeper_notes()) r.warnings.push_back(w);
     }
     r.ok = true;
     return r;
@@ -1055,11 +1051,19 @@ bool write_output(const std::string& path, const std::string& bytes) {
 
 Outcome show_command(const std::vector<std::string>& words) {
     if (words.size() != 1) return fail(2, "show wants one file");
-    std::string bytes;
-    if (!read_file(words[0], bytes)) return fail(1, words[0] + ": cannot be read");
+    std::string bytes, why;
+    if (!read_file(words[0], bytes, why)) return fail(1, words[0] + ": " + why);
     Shown shown = show_image(bytes, looks_like_definition(words[0], bytes));
-    if (!shown.ok) return fail(1, words[0] + ": " + shown.error);
     Outcome o;
+    if (!shown.ok) {
+        // The fields all the same, so that the fault can be found and mended.
+        o = fail(1, words[0] + ": " + shown.error);
+        o.out = "# Orvo refuses this file: " + shown.error + "\n# " +
+                (shown.definition ? "The lines as Orvo read them up to there (the rest empty):\n"
+                                  : "Its bytes field by field (past its end, zero):\n") +
+                listing_text(shown.definition ? "definition" : "configuration", shown.listing);
+        return o;
+    }
     o.out = listing_text(shown.definition ? "definition" : "configuration", shown.listing);
     for (const std::string& w : shown.warnings) o.err += "orvo-cfg: " + words[0] + ": warning: " + w + "\n";
     return o;
@@ -1069,9 +1073,9 @@ Outcome check_command(const std::vector<std::string>& words) {
     if (words.empty()) return fail(2, "check wants a file");
     Outcome o;
     for (const std::string& path : words) {
-        std::string bytes, report;
-        if (!read_file(path, bytes)) {
-            o.err += "orvo-cfg: " + path + ": cannot be read\n";
+        std::string bytes, report, why;
+        if (!read_file(path, bytes, why)) {
+            o.err += "orvo-cfg: " + path + ": " + why + "\n";
             o.status = 1;
             continue;
         }
@@ -1091,15 +1095,15 @@ Outcome build_command(const Options& opt) {
     std::string image;
     if (!opt.definition.empty()) {
         if (!opt.words.empty()) return fail(2, "build takes either a text or --definition");
-        std::string bytes;
-        if (!read_file(opt.definition, bytes)) return fail(1, opt.definition + ": cannot be read");
+        std::string bytes, why;
+        if (!read_file(opt.definition, bytes, why)) return fail(1, opt.definition + ": " + why);
         Session s;
         std::string error = read_definition_image(s, bytes);
         if (!error.empty()) return fail(1, opt.definition + ": " + error);
         SynthDefinition& d = current_definition();
         if (!opt.port.empty()) {
             if (opt.port.size() != 1 || opt.port[0] < '1' || opt.port[0] > '9')
-                return fail(1, "--port " + opt.port + ": use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 or 9 for the console");
+                return fail(2, "--port " + opt.port + ": use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 or 9 for the console");
             d.port = (uint16_t)(opt.port[0] - '1');
         }
         if (!opt.baud.empty()) {
@@ -1120,17 +1124,16 @@ Outcome build_command(const Options& opt) {
         if (description.size() > config_description_max) return fail(1, "--description: longer than 80 characters");
         memset(config_description, 0, sizeof config_description);
         memcpy(config_description, description.data(), description.size());
-        // Loaded at a start, the rate differs from the definition's own, so
-        // that starting it always sends the rate: Orvo's rate before any
-        // start, or the next one when the definition starts at that.
-        speech_rate = d.default_rate == s.initial_rate ? (uint16_t)(s.initial_rate + 1) : s.initial_rate;
+        // As Orvo saves it right after starting with the definition: at its
+        // default rate.
+        speech_rate = d.default_rate;
         new_text_reading = opt.new_text ? 1 : 0;
         s.in_program([] { write_config("OUT.CFG"); });
         image = s.get("OUT.CFG");
     } else {
         if (opt.words.size() != 1) return fail(2, "build wants one text file (or --definition)");
-        std::string text;
-        if (!read_file(opt.words[0], text)) return fail(1, opt.words[0] + ": cannot be read");
+        std::string text, why;
+        if (!read_file(opt.words[0], text, why)) return fail(1, opt.words[0] + ": " + why);
         Parsed parsed;
         std::string error = parse_text(text, parsed);
         if (!error.empty()) return fail(1, opt.words[0] + ": " + error);
@@ -1142,7 +1145,7 @@ Outcome build_command(const Options& opt) {
         if (k == "definition") {
             SynthDefinition& d = current_definition();
             memset(&d, 0, sizeof d);
-            error = apply_text(definition_slots(s), parsed);
+            error = apply_text(definition_slots(s), parsed, true);
             if (!error.empty()) return fail(1, opt.words[0] + ": " + error);
             const SynthDefinition made = d;
             image = write_definition_text(s, made, error);
@@ -1164,7 +1167,7 @@ Outcome build_command(const Options& opt) {
                 Parsed rest = parsed;
                 rest.values.erase("trailer");
                 rest.values.erase("extra");
-                error = apply_text(slots, rest);
+                error = apply_text(slots, rest, false);
                 if (!error.empty()) return fail(1, opt.words[0] + ": " + error);
                 s.in_program([] { write_config("OUT.CFG"); });
                 image = apply_trailer(s.get("OUT.CFG"), parsed);
@@ -1186,8 +1189,8 @@ Outcome diff_command(const std::vector<std::string>& words) {
     if (words.size() != 2) return fail(2, "diff wants two files");
     Shown shown[2];
     for (int i = 0; i < 2; i++) {
-        std::string bytes;
-        if (!read_file(words[i], bytes)) return fail(1, words[i] + ": cannot be read");
+        std::string bytes, why;
+        if (!read_file(words[i], bytes, why)) return fail(1, words[i] + ": " + why);
         shown[i] = show_image(bytes, looks_like_definition(words[i], bytes));
         if (!shown[i].ok) return fail(1, words[i] + ": " + shown[i].error);
     }
@@ -1218,12 +1221,14 @@ Outcome diff_command(const std::vector<std::string>& words) {
 int check_image(const std::string& bytes, bool definition, std::string& report) {
     Session s{Session::Kept{}};
     if (definition) {
-        report = read_definition_image(s, bytes);
+        size_t unread = 0;
+        report = read_definition_image(s, bytes, &unread);
         if (!report.empty()) return 1;
         const SynthDefinition& d = current_definition();
-        report = "a synthesizer definition Orvo reads as written (\"" + std::string(d.name, strnlen(d.name, sizeof d.name)) +
+        report = "a synthesizer definition Orvo loads (\"" + std::string(d.name, strnlen(d.name, sizeof d.name)) +
                  "\" on " + port_note(d.port) + ")";
         for (const std::string& w : definition_warnings(d)) report += "; warning: " + w;
+        if (unread) report += "; warning: " + unread_warning(unread);
         return 0;
     }
     LoadedConfig c = load_configuration(s, bytes);
@@ -1237,6 +1242,7 @@ int check_image(const std::string& bytes, bool definition, std::string& report) 
     if (bytes.size() < full_size()) report += "; it has no trailer";
     if (bytes.size() > full_size()) report += "; " + std::to_string(bytes.size() - full_size()) + " bytes after its end are never read";
     for (const std::string& w : definition_warnings(d)) report += "; warning: " + w;
+    for (const std::string& w : beeper_notes()) report += "; warning: " + w + " (a tone or pause lasts at most half a second)";
     return 0;
 }
 

@@ -170,6 +170,7 @@ uint16_t write_config(const char* name) {
         unable_to_open(name);
         return 0;
     }
+    if (!safe_save_room(save, config_file_size, name)) return 0;
     // The mode the user chose, not the one the disk menu holds while it runs.
     const uint16_t mode = user_reader_mode();
     uint16_t error = 0;
@@ -182,7 +183,7 @@ uint16_t write_config(const char* name) {
     const uint16_t trailer[2] = {trailer_mark, (uint16_t)(new_text_reading ? trailer_new_text : 0)};
     if (!error && dos_write(save.handle, trailer, sizeof trailer) != sizeof trailer) error = trailer_error;
     if (error) return safe_save_failed(save, error, name);
-    if (!safe_save_commit(save, name)) return 0;
+    if (!safe_save_commit(save, name, config_file_size)) return 0;
     speak_text(" File saved. ");
     return 1;
 }
@@ -219,6 +220,8 @@ uint16_t load_config(const char* name) {
     apply_image(with_synth);
     new_text_reading = got == config_file_size && (file_image[config_file_size - 2] & trailer_new_text) ? 1 : 0;
     if (new_text_reading) new_text_baseline();
+    // The rate the user had when saving, for the synthesizer's start.
+    configured_rate = speech_rate;
     // The reader is off exactly when its mode is 0, whatever the file said.
     reader_lock = reader_mode == 0 ? 1 : 0;
     speak_text(" File red successfully. ");

@@ -11,21 +11,14 @@
 
 namespace {
 
-enum : uint8_t { kind_text, kind_byte, kind_word };
-
-struct DefinitionLine {
-    uint16_t offset;  // in SynthDefinition
-    uint8_t kind;
-    uint8_t size;   // of a text field
-    uint8_t limit;  // characters the reader takes, less one
-};
-
 #define TEXT_LINE(field, limit) \
     { offsetof(SynthDefinition, field), kind_text, sizeof(SynthDefinition::field), limit }
 #define PRESET_LINE(n, limit) \
     { (uint16_t)(offsetof(SynthDefinition, rate_preset_text) + (n) * 9), kind_text, 9, limit }
 #define NUMBER_LINE(field, kind, limit) \
     { offsetof(SynthDefinition, field), kind, 0, limit }
+
+}  // namespace
 
 const DefinitionLine definition_layout[definition_lines] = {
     TEXT_LINE(name, 16),
@@ -60,7 +53,52 @@ const DefinitionLine definition_layout[definition_lines] = {
 
 static_assert(sizeof(SynthDefinition::rate_preset_text[0]) == 9, "preset texts are 9 bytes");
 
-enum : uint16_t { line_buffer_size = 80 + 4 };  // longest text, backslash, CR, LF, NUL
+namespace {
+
+// The longest text with a CR after each backslash, then backslash, CR, LF.
+enum : uint16_t { line_buffer_size = 2 * 80 + 3 };
+
+// Whether a number line holds what a save writes: nothing (0), or an
+// optional minus and digits, of a value the field holds.
+bool number_line_ok(const char* text, uint8_t kind) {
+    const char* c = text;
+    if (*c == '-') c++;
+    if (!*c) return c == text;
+    for (; *c; c++)
+        if (*c < '0' || *c > '9') return false;
+    int32_t value = number_from_text(text);
+    return kind == kind_byte ? value >= 0 && value <= 0xFF : value >= -0x8000 && value <= 0xFFFF;
+}
+
+// Like read_field; true only when the field ended at its end marker, with
+// every character kept (not cut by the limit, the buffer or the file's end).
+bool read_whole_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
+    // Characters past the buffer are taken but not kept, so that a line
+    // too long for its field ends where the reader's limit says.
+    uint16_t taken = 0, kept = 0;
+    bool whole = false;
+    for (;;) {
+        int c = text_file_next(file);
+        if (c < 0) break;
+        if (c == '\\') {
+            int next = text_file_next(file);
+            if (next == '\\') continue;
+            if (next == '\r') {
+                int after = text_file_next(file);
+                if (after == '\n') {
+                    whole = true;
+                    break;
+                }
+                next = after;
+            }
+            file.pushed = (int16_t)next;
+        }
+        if (kept + 1 < buffer_size) buffer[kept++] = (char)c;
+        if (++taken == limit + 1) break;
+    }
+    if (buffer_size > 0) buffer[kept] = '\0';
+    return whole && kept == taken;
+}
 
 }  // namespace
 
@@ -99,26 +137,7 @@ TextFile text_in_memory(const uint8_t* bytes, uint16_t length) {
 }
 
 char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
-    // Characters past the buffer are taken but not kept, so that a line
-    // too long for its field ends where the reader's limit says.
-    uint16_t taken = 0, kept = 0;
-    for (;;) {
-        int c = text_file_next(file);
-        if (c < 0) break;
-        if (c == '\\') {
-            int next = text_file_next(file);
-            if (next == '\\') continue;
-            if (next == '\r') {
-                int after = text_file_next(file);
-                if (after == '\n') break;
-                next = after;
-            }
-            file.pushed = (int16_t)next;
-        }
-        if (kept + 1 < buffer_size) buffer[kept++] = (char)c;
-        if (++taken == limit + 1) break;
-    }
-    if (buffer_size > 0) buffer[kept] = '\0';
+    read_whole_field(buffer, limit, file, buffer_size);
     return buffer;
 }
 
@@ -128,28 +147,41 @@ uint16_t save_definition_text(const char* name) {
         dos_print("Cannot open file for output.\n");
         return 1;
     }
+    // Room for the longest text form (under 700 bytes), asked before it is made.
+    if (!safe_save_room(save, 700, name)) return 0;
+    // Made in file_image (all 28 lines take under 700 bytes; a line is made
+    // only where the longest one fits).
     const uint8_t* def = (const uint8_t*)&current_definition();
+    uint16_t at = 0;
     for (uint16_t n = 0; n < definition_lines; n++) {
         const DefinitionLine& line = definition_layout[n];
-        char text[line_buffer_size];
+        if (at > config_file_size - line_buffer_size) return safe_save_failed(save, (uint16_t)(n + 1), name);
+        char* text = (char*)file_image + at;
         const uint8_t* field = def + line.offset;
-        size_t length = 0;
+        uint16_t length = 0, characters = 0;
         if (line.kind == kind_text) {
-            while (length < line.size && field[length]) {
-                text[length] = (char)field[length];
-                length++;
+            for (uint16_t i = 0; i < line.size && field[i]; i++, characters++) {
+                text[length++] = (char)field[i];
+                // The reader takes a backslash before a backslash or before
+                // the line's end for part of an escape; before a CR it keeps
+                // it and drops the CR. Before a LF it is safe alone.
+                if (field[i] == '\\' && !(i + 1 < line.size && field[i + 1] == '\n')) text[length++] = '\r';
             }
+            // A text that fills its field reads back a byte short.
+            if (characters >= line.size) characters = 0xFF;
         } else {
             int32_t value = line.kind == kind_byte ? field[0] : (int16_t)(field[0] | field[1] << 8);
-            length = decimal_text(text, sizeof text, value);
+            characters = length = (uint16_t)decimal_text(text, line_buffer_size, value);
         }
         text[length++] = '\\';
         text[length++] = '\r';
         text[length++] = '\n';
-        if (dos_write(save.handle, text, (uint16_t)length) != (int)length)
+        // A line longer than the reader takes would move the ones after it.
+        if (characters > line.limit || dos_write(save.handle, text, length) != (int)length)
             return safe_save_failed(save, (uint16_t)(n + 1), name);
+        at = (uint16_t)(at + length);
     }
-    return safe_save_commit(save, name);
+    return safe_save_commit(save, name, at);
 }
 
 uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
@@ -161,14 +193,13 @@ uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
             // Cleared first, so that an imported text leaves nothing of the
             // old one behind its terminator.
             for (uint8_t i = 0; i < line.size; i++) field[i] = 0;
-            read_field((char*)field, line.limit, file, line.size);
+            // A line cut short by its limit or its field would move every
+            // line after it by one.
+            if (!read_whole_field((char*)field, line.limit, file, line.size)) return (uint16_t)(n + 1);
         } else {
             char number[definition_number_buffer];
-            read_field(number, line.limit, file, sizeof number);
-            // Digits, blanks and signs are all a number line holds; text
-            // after the digits is let pass, bytes no text holds are not.
-            for (const char* c = number; *c; c++)
-                if ((uint8_t)*c < 0x20 || (uint8_t)*c >= 0x7F) return (uint16_t)(n + 1);
+            if (!read_whole_field(number, line.limit, file, sizeof number) || !number_line_ok(number, line.kind))
+                return (uint16_t)(n + 1);
             int32_t value = number_from_text(number);
             field[0] = (uint8_t)value;
             if (line.kind == kind_word) field[1] = (uint8_t)(value >> 8);

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum : int { dos_file_not_found = 2 };
+enum : int { dos_file_not_found = 2, attribute_read_only = 0x01, attribute_directory = 0x10 };
 
 // The target's directory (up to its last backslash or colon) followed by
 // name. False when it does not fit.
@@ -30,6 +30,13 @@ bool same_name(const char* a, const char* b) {
     }
 }
 
+// The new file is not whole: it goes, and the target stays as it was.
+uint16_t written_badly(SafeSave& save, uint16_t error, const char* target) {
+    dos_delete(save.temp);
+    speak_format(" Error %d in writing file, %s. ", error, target);
+    return 0;
+}
+
 }  // namespace
 
 bool safe_save_begin(SafeSave& save, const char* target) {
@@ -38,20 +45,34 @@ bool safe_save_begin(SafeSave& save, const char* target) {
     if (!beside(save.temp, target, "ORVO$NEW.$$$") || !old_name(old, target)) return false;
     // A file of one of those names is never the one saved to.
     if (same_name(save.temp, target) || same_name(old, target)) return false;
+    // The rename below would get round the attribute.
+    int attributes = dos_get_attributes(target);
+    if (attributes >= 0 && (attributes & (attribute_read_only | attribute_directory))) return false;
     save.handle = dos_create(save.temp);
     return save.handle >= 0;
 }
 
-uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target) {
-    dos_close(save.handle);
-    dos_delete(save.temp);
-    speak_format(" Error %d in writing file, %s. ", error, target);
-    return 0;
+bool safe_save_room(SafeSave& save, uint16_t bytes, const char* target) {
+    const uint8_t drive = target[0] && target[1] == ':' ? (uint8_t)(target[0] & 0x1F) : 0;  // A: or a: is 1
+    const long free = dos_free_bytes(drive);
+    if (free < 0 || free >= bytes) return true;
+    safe_save_failed(save, 1, target);
+    return false;
 }
 
-uint16_t safe_save_commit(SafeSave& save, const char* target) {
+uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target) {
+    dos_close(save.handle);
+    return written_badly(save, error, target);
+}
+
+uint16_t safe_save_commit(SafeSave& save, const char* target, uint16_t length) {
     const char* failure = " Unable to close file, %s. ";
-    if (dos_close(save.handle) >= 0) {
+    int handle = -1;
+    if (dos_close(save.handle) >= 0 && (handle = dos_open(save.temp, 0)) < 0) return written_badly(save, 1, target);
+    // The size DOS keeps for it, opened afresh.
+    const long size = handle < 0 ? 0 : dos_seek(handle, 0, 2);
+    if (handle >= 0 && dos_close(handle) >= 0) {
+        if (size != length) return written_badly(save, 1, target);
         // DOS renames only to a free name: the old file steps aside first and
         // comes back if the new one cannot take its place.
         failure = " Unable to replace file, %s. ";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/sim/keyboard.h"
+#include "speech/beeper.h"
 
 namespace fuzz {
 
@@ -83,6 +84,9 @@ struct Booted {
         m.set_sandbox(sandbox_dir());
         pc = m.save();
         if (m.start_orvo("other 1") != sim::ProgramState::resident) abort();
+        // The speed of a slow PC, in place of the short clock's (0), so that
+        // tones and pauses have a length.
+        system_speed = default_system_speed;
         m.clear_output();
         resident = m.save();
     }
@@ -110,6 +114,14 @@ sim::Machine& bare() {
 }
 
 const std::string& sandbox() { return sandbox_dir(); }
+
+void check_hold(const sim::Machine& m) {
+    const uint64_t second = (uint64_t)system_speed * 1000;
+    if (m.longest_hold() > 10 * second) {
+        fprintf(stderr, "the input held the machine for %llu seconds\n", (unsigned long long)(m.longest_hold() / second));
+        abort();
+    }
+}
 
 void write_file(const std::string& name, const uint8_t* data, size_t size) {
     FILE* f = fopen((sandbox_dir() + "/" + name).c_str(), "wb");

@@ -19,6 +19,9 @@ sim::Machine& booted();
 sim::Machine& bare();
 
 void write_file(const std::string& name, const uint8_t* data, size_t size);
+// Aborts when the input held the machine (tones and pauses, each spin count
+// a poll of the clock) for more than ten seconds: on a PC, DOS would freeze.
+void check_hold(const sim::Machine& m);
 const std::string& sandbox();  // the host directory that holds the files
 
 // Every key name a hot key or review key can use: the keys of the keyboard

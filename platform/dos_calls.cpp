@@ -151,6 +151,22 @@ int dos_close(int handle) {
 
 int dos_delete(const char* name) { return result_or_error(dos_call_with(0x4100, name)); }
 
+long dos_free_bytes(uint8_t drive) {
+    Regs r = regs_with_ax(0x3600);
+    r.set_dx(drive);
+    raise_interrupt(0x21, r);
+    if (r.ax() == 0xFFFF) return -1;
+    // A large drive's product would pass the 32-bit range: held there.
+    const uint32_t per_cluster = (uint32_t)r.ax() * r.cx();
+    if (per_cluster && r.bx() > 0x7FFFFFFFu / per_cluster) return 0x7FFFFFFF;
+    return (long)(per_cluster * r.bx());
+}
+
+int dos_get_attributes(const char* name) {
+    Regs r = dos_call_with(0x4300, name);
+    return r.carry() ? -(int)r.ax() : (int)r.cx();
+}
+
 int dos_rename(const char* from, const char* to) {
     Regs r = regs_with_ax(0x5600);
     FarPtr old_name = far_address(from), new_name = far_address(to);

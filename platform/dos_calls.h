@@ -30,6 +30,11 @@ int dos_write(int handle, const void* buffer, uint16_t count);  // 40h: bytes wr
 long dos_seek(int handle, long offset, uint8_t whence);  // 42h
 int dos_close(int handle);  // 3Eh
 int dos_delete(const char* name);  // 41h
+// 4300h: the file's attributes (1 read-only, 10h directory).
+int dos_get_attributes(const char* name);
+// 36h: the bytes free on a drive (0 the current one, 1 A:), or -1 when the
+// drive is not known.
+long dos_free_bytes(uint8_t drive);
 // 56h: same drive; fails when the new name exists.
 int dos_rename(const char* from, const char* to);
 

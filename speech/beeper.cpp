@@ -28,7 +28,12 @@ uint32_t product(uint32_t a, uint32_t b) {
     return a * b;
 }
 
-uint32_t separation_count() { return product(product(system_speed, as_count(beep_separation)), 10); }
+uint32_t at_most(int32_t value, int32_t most) { return value > most ? (uint32_t)most : as_count(value); }
+
+// system_speed * 1000 counts last about a second.
+uint32_t separation_count() {
+    return product(product(system_speed, at_most(beep_separation, beep_separation_max)), 10);
+}
 
 }  // namespace
 
@@ -37,8 +42,10 @@ void tone() {
     // code that cannot run underneath it: it is dropped instead.
     if (tone_busy) return;
     tone_busy = 1;
-    uint32_t half_period = product(system_speed, as_count(beep_pitch)) / 10;
+    uint32_t half_period = product(system_speed, at_most(beep_pitch, beep_pitch_max)) / 10;
     uint32_t cycles = beep_length > 0 ? system_speed / (uint32_t)beep_length : system_speed;
+    if (half_period && cycles > product(system_speed, 250) / half_period)
+        cycles = product(system_speed, 250) / half_period;
     disable_interrupts();
     uint8_t v = (uint8_t)(port_in(speaker_port) & ~timer2_gate);
     for (uint32_t i = 0; i < cycles; i++) {

@@ -125,6 +125,7 @@ RESIDENT SynthDefinition synth_definitions[synth_slot_count] = {
 RESIDENT uint16_t current_synth = synth_other;
 RESIDENT uint8_t is_dectalk = 0;
 RESIDENT uint8_t is_accent_mini = 0;
+RESIDENT uint16_t configured_rate = rate_unknown;
 
 SynthDefinition& current_definition() {
     // current_synth can come from outside (a later start, a patched image):
@@ -158,7 +159,12 @@ void start_synthesizer() {
         is_accent_mini = 1;
     init_synth_port(def.port, def.line_control);
     // A synthesizer just started knows nothing of the rate we last set.
+    const uint16_t rate = configured_rate != rate_unknown && configured_rate >= def.rate_min &&
+                                  configured_rate <= def.rate_max
+                              ? configured_rate
+                              : def.default_rate;
+    configured_rate = rate_unknown;
     speech_rate = rate_unknown;
-    set_rate(def.default_rate);
+    set_rate(rate);
     send_field(def.init_text);
 }

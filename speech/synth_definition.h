@@ -51,4 +51,9 @@ extern uint8_t is_accent_mini;
 // The definition selected by current_synth.
 SynthDefinition& current_definition();
 
+// The rate a configuration brought, which the next start of the
+// synthesizer sets in place of the definition's default when the
+// definition's range holds it; rate_unknown when there is none.
+extern uint16_t configured_rate;
+
 void start_synthesizer();

@@ -2,10 +2,13 @@
 // the speaker port receives.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "files/config_file.h"
 #include "platform/sim/machine.h"
 #include "speech/beeper.h"
 #include "speech/port_driver.h"
@@ -26,14 +29,17 @@ struct ToneCase {
     uint32_t cycles, half_period;
 };
 
+// A tone lasts at most half a second: speed * 500 counts, two a cycle.
 const ToneCase tone_cases[] = {
     {1000, 11, 15, 90, 1500},
-    {1000, 0, 15, 1000, 1500},  // length 0: as many cycles as the speed
+    {1000, 0, 15, 166, 1500},  // length 0: as many cycles as the speed, cut to half a second
     {1000, 1, 1, 1000, 100},
     {default_system_speed, 11, 15, 1, 30},
-    {65535, 7, 20, 9362, 131070},
-    {1000, 10, -5, 100, 0},                    // a negative pitch counts as 0
-    {1000, 10, INT32_MAX, 100, 0xFFFFFFFFu / 10},  // held at the 32-bit limit
+    {65535, 7, 20, 125, 131070},  // 9362 cycles would take 37 seconds
+    {1000, 10, -5, 100, 0},       // a negative pitch counts as 0
+    {1000, 10, beep_pitch_max, 1, 250000},  // the lowest tone: one cycle of half a second
+    {1000, 10, INT32_MAX, 1, 250000},       // sounds as the lowest
+    {65535, 1, INT32_MAX, 1, 65535u * 250},
 };
 
 TEST(Tone, CountsFollowTheSpeedLengthAndPitch) {
@@ -152,3 +158,49 @@ TEST(BeepSettings, TheFirstKeyCutsTheInstructionsShort) {
 }
 
 }  // namespace
+
+TEST(BeepBounds, NoValueAConfigurationHoldsKeepsTheMachineLong) {
+    // Values a file may hold, loaded at the start (whose rate sends a tone)
+    // and heard again on entering review mode.
+    struct Case {
+        const char* what;
+        int32_t pitch, length, separation;
+    };
+    const Case cases[] = {
+        {"a pitch of a million", 1000000, 11, 15},
+        {"the largest pitch", 0x7FFFFFFF, 11, 15},
+        {"a separation of a million", 15, 11, 1000000},
+        {"the largest separation", 15, 11, 0x7FFFFFFF},
+        {"the longest tone", 0x7FFFFFFF, -1, 0x7FFFFFFF},
+    };
+    char pattern[] = "/tmp/orvo_beeps_XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            sim::Machine m;
+            m.set_sandbox(dir);
+            ASSERT_EQ(m.start_orvo("other 1"), sim::ProgramState::resident);
+            beep_pitch = c.pitch;
+            beep_length = c.length;
+            beep_separation = c.separation;
+            m.run_in_program([] { write_config("BEEPS.CFG"); });
+        }
+        sim::Machine m;
+        m.set_sandbox(dir);
+        ASSERT_EQ(m.start_orvo("beeps 1"), sim::ProgramState::resident);
+        ASSERT_EQ(beep_pitch, c.pitch);
+        const uint64_t second = (uint64_t)system_speed * 1000;
+        ASSERT_GT(second, 0u);
+        EXPECT_LE(m.longest_hold(), 2 * second) << "at the start";
+        std::vector<uint16_t> keys;
+        m.start_application(sim::apps::key_reader(&keys));
+        m.clear_output();
+        m.key("shift+Return");
+        m.ticks(1);
+        m.run();
+        ASSERT_EQ(m.tones().size(), 1u);
+        EXPECT_LE(m.longest_hold(), 2 * second) << "entering review mode";
+    }
+    std::system(("rm -rf " + dir).c_str());
+}

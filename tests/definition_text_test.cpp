@@ -73,16 +73,37 @@ TEST_F(DefinitionTextTest, TheAccentMiniIsWrittenAsTwentyEightLines) {
     EXPECT_EQ(m.console(), "");
 }
 
-TEST_F(DefinitionTextTest, NumbersAreWrittenSignedAndFullFieldsWhole) {
+TEST_F(DefinitionTextTest, NumbersAreWrittenSignedAndAFullTextIsRefused) {
     SynthDefinition& d = synth_definitions[synth_other];
     d.rate_min = 0xFFFF;
     d.rate_step = 200;
-    std::memset(d.name, 'n', sizeof d.name);  // no terminator
     save(synth_other, "x.syn");
     std::string text = contents("x.syn");
-    EXPECT_EQ(text.substr(0, 19), std::string(16, 'n') + "\\\r\n");
     EXPECT_NE(text.find("\\\r\n-1\\\r\n"), std::string::npos);
     EXPECT_NE(text.find("\\\r\n200\\\r\n"), std::string::npos);
+    // Values no line can hold would not read back: the save refuses them at
+    // their line and the file saved before stays.
+    struct Case {
+        const char* what;
+        void (*change)(SynthDefinition&);
+        int line;
+    };
+    const Case cases[] = {
+        {"a name with no terminator", [](SynthDefinition& x) { std::memset(x.name, 'n', sizeof x.name); }, 1},
+        {"a four-digit rate_max", [](SynthDefinition& x) { x.rate_max = 1000; }, 13},
+        {"xon_xoff 10", [](SynthDefinition& x) { x.xon_xoff = 10; }, 23},
+        {"a negative default rate", [](SynthDefinition& x) { x.default_rate = 0xFF9C; }, 14},  // -100
+    };
+    const SynthDefinition good = d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d = good;
+        c.change(d);
+        m.clear_output();
+        save(synth_other, "x.syn");
+        EXPECT_EQ(m.serial_output(0), " Error " + std::to_string(c.line) + " in writing file, x.syn. ");
+        EXPECT_EQ(contents("x.syn"), text);
+    }
 }
 
 TEST_F(DefinitionTextTest, ExportedAndImportedAgainEveryExportedFieldIsUnchanged) {
@@ -99,54 +120,92 @@ TEST_F(DefinitionTextTest, ExportedAndImportedAgainEveryExportedFieldIsUnchanged
     EXPECT_STREQ(synth_definitions[synth_accent_mini].init_text, " Orvo and other synthesizer, ready.\r");
 }
 
-TEST_F(DefinitionTextTest, LinesThatDoNotFitShiftTheFieldsThatFollow) {
-    std::vector<std::string> base(28, "");
-    base[7] = "7x";     // line_control: the digits before the letter
-    base[10] = "4";     // port
-    base[11] = "-12";   // rate_min: a sign, kept in 16 bits
-    base[12] = "1234";  // rate_max, limit 3: exactly limit + 1, end marker left over
-    base[13] = "99";    // read as rate_step, one field late
-    write("shift.syn", lines(base));
-    load(synth_other, "shift.syn");
-    const SynthDefinition& d = synth_definitions[synth_other];
-    EXPECT_EQ(d.line_control, 7);
-    EXPECT_EQ(d.port, 4);
-    EXPECT_EQ(d.rate_min, 0xFFF4);
-    EXPECT_EQ(d.rate_max, 1234);
-    EXPECT_EQ(d.default_rate, 0);  // the left-over end marker: an empty field
-    EXPECT_EQ(d.rate_step, 99);
-}
-
-TEST_F(DefinitionTextTest, ATextEndingInABackslashJoinsTheNextLine) {
+TEST_F(DefinitionTextTest, ALineThatWouldMoveTheLinesAfterItIsRefusedAtItsNumber) {
+    // Each case puts one line into an otherwise good file; a line the reader
+    // cannot take whole would shift every field after it.
+    struct Case {
+        const char* what;
+        int line;  // 1-based
+        std::string text;
+        int error;  // spoken; 0: loaded
+    };
+    const Case cases[] = {
+        {"a letter after the digits", 8, "7x", 8},
+        {"a byte line above 255", 8, "300", 8},
+        {"a negative byte", 15, "-1", 15},
+        {"a blank before the digits", 12, "  7", 12},
+        {"a plus sign", 12, "+7", 12},
+        {"a minus alone", 12, "-", 12},
+        {"rate_max of four digits, one past its limit", 13, "1000", 13},
+        {"a two-digit port", 11, "12", 11},
+        {"-32768 where three characters fit", 12, "-32768", 12},
+        {"a name longer than its field", 1, std::string(20, 'n'), 1},
+        {"a name of exactly its field's size", 1, std::string(16, 'n'), 1},
+        {"a third preset one past its limit", 7, "abcdefghij", 7},
+        {"an end-of-phrase text longer than its field", 4, "12345678", 4},
+        {"a signed rate", 12, "-12", 0},
+        {"an empty number line", 13, "", 0},
+        {"the longest name", 1, std::string(15, 'n'), 0},
+    };
     SynthDefinition& d = synth_definitions[synth_other];
-    std::strcpy(d.name, "ab\\");
-    std::strcpy(d.init_text, "next");
-    std::strcpy(d.stop_text, "third");
-    save(synth_other, "bs.syn");
-    EXPECT_EQ(contents("bs.syn").substr(0, 13), "ab\\\\\r\nnext\\\r\n");
-    load(synth_other, "bs.syn");
-    EXPECT_STREQ(d.name, "ab\r\nnext");
-    EXPECT_STREQ(d.init_text, "third");
-}
-
-TEST_F(DefinitionTextTest, AnOverlongTextIsCutToItsFieldAndNothingBeyondIsWritten) {
-    SynthDefinition& d = synth_definitions[synth_other];
-    std::vector<std::string> base(28, "");
-    base[0] = std::string(20, 'n');  // name, limit 16: 17 taken, 15 kept
-    write("name.syn", lines(base));
-    load(synth_other, "name.syn");
-    EXPECT_EQ(std::string(d.name), std::string(15, 'n'));
-    EXPECT_STREQ(d.init_text, "nnn");  // the rest of the line
-    EXPECT_STREQ(d.stop_text, "");     // line 2, one field late
-
     std::strcpy(d.spare_text_c, "keep");  // after the third preset, not in the file
-    base[0] = "";
-    base[6] = "abcdefghij";  // third preset, 9 bytes, limit 9: 10 taken
-    write("preset.syn", lines(base));
-    load(synth_other, "preset.syn");
-    EXPECT_STREQ(d.rate_preset_text[2], "abcdefgh");
-    EXPECT_STREQ(d.spare_text_c, "keep");
-    EXPECT_EQ(d.line_control, 0);  // the end marker left over
+    const SynthDefinition before = d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> base(28, "");
+        base[10] = "1";
+        base[c.line - 1] = c.text;
+        write("line.syn", lines(base));
+        d = before;
+        m.clear_output();
+        if (c.error) {
+            EXPECT_EQ(load(synth_other, "line.syn"), 0);
+            EXPECT_EQ(m.serial_output(0), " Error " + std::to_string(c.error) + " reading file, line.syn. ");
+            EXPECT_EQ(std::memcmp(&before, &d, sizeof before), 0);
+        } else {
+            EXPECT_EQ(load(synth_other, "line.syn"), 1);
+            EXPECT_EQ(m.serial_output(0), "");
+            EXPECT_EQ(d.port, 1);
+            EXPECT_STREQ(d.spare_text_c, "keep");
+        }
+    }
+    EXPECT_EQ(d.rate_min, 0) << "the last good file sets it";
+}
+
+TEST_F(DefinitionTextTest, TextsWithBackslashesReadBackAsSaved) {
+    // DECtalk's string terminator is ESC and a backslash: a text may end
+    // in one, or hold one before a CR, a LF or another backslash.
+    const char* const texts[] = {
+        "\x1bP;10z\x1b\\", "ab\\", "\\", "a\\\\b", "\\\\\\", "a\\\rb", "a\\\r\nb", "a\\\nb", "\\\r",
+    };
+    SynthDefinition& d = synth_definitions[synth_other];
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        // Texts as a load leaves them: nothing behind the terminator.
+        std::memset(d.stop_text, 0, sizeof d.stop_text);
+        std::memset(d.init_text, 0, sizeof d.init_text);
+        std::strcpy(d.stop_text, text);
+        std::strcpy(d.init_text, text);
+        const SynthDefinition saved = d;
+        m.clear_output();
+        save(synth_other, "bs.syn");
+        EXPECT_EQ(m.serial_output(0), "");
+        std::memset(d.stop_text, 'x', sizeof d.stop_text - 1);
+        std::strcpy(d.init_text, "other");
+        EXPECT_EQ(load(synth_other, "bs.syn"), 1);
+        EXPECT_STREQ(d.stop_text, text);
+        EXPECT_STREQ(d.init_text, text);
+        EXPECT_EQ(std::memcmp(&saved, &d, sizeof saved), 0);
+    }
+    // As an earlier save wrote a text ending in a backslash: two before the
+    // line's end, which the reader drops, joining the next line to it.
+    std::vector<std::string> old(28, "");
+    old[10] = "1";
+    old[2] = "ab\\";
+    write("old.syn", lines(old));
+    const SynthDefinition before = d;
+    EXPECT_EQ(load(synth_other, "old.syn"), 0);
+    EXPECT_EQ(std::memcmp(&before, &d, sizeof before), 0);
 }
 
 TEST_F(DefinitionTextTest, AFileThatIsNotADefinitionIsRefusedAndChangesNothing) {

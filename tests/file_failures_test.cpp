@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -162,9 +163,11 @@ TEST_F(FileFailureTest, AFailedConfigurationSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(contents("work.cfg"), old_file);
         EXPECT_EQ(names(), std::set<std::string>{"work.cfg"});
         EXPECT_FALSE(says(said, "File saved"));
+        // The new file cannot be opened again to see its size: not known to be whole.
         std::string message = p.function == dos_create  ? " Unable to open file, work.cfg. "
                               : p.function == dos_write ? " Error " + std::to_string(p.nth + 1) +
                                                               " in writing file, work.cfg. "
+                              : p.function == dos_open ? std::string(" Error 1 in writing file, work.cfg. ")
                               : p.function == dos_close ? " Unable to close file, work.cfg. "
                                                         : " Unable to replace file, work.cfg. ";
         EXPECT_EQ(said, message);
@@ -250,6 +253,7 @@ TEST_F(FileFailureTest, AFailedDefinitionSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(r, 0);
         std::string message = p.function == dos_write ? " Error " + std::to_string(p.nth + 1) +
                                                             " in writing file, talker. "
+                              : p.function == dos_open ? std::string(" Error 1 in writing file, talker. ")
                               : p.function == dos_close ? " Unable to close file, talker. "
                                                         : " Unable to replace file, talker. ";
         EXPECT_EQ(m.serial_output(0), message);
@@ -304,4 +308,66 @@ TEST_F(FileFailureTest, TheSavesOwnNamesAreNeverSavedTo) {
         EXPECT_EQ(names(), std::set<std::string>{name});
         std::remove((dir + "/" + name).c_str());
     }
+}
+
+TEST_F(FileFailureTest, AReadOnlyFileAndADiskThatLiesKeepTheOldFile) {
+    // A read-only file is refused as a plain create refuses it (the rename
+    // of the save would get round the attribute); a disk that reports every
+    // byte written and keeps none is found out by reading the file back.
+    some_settings("old", 3, 9);
+    ASSERT_EQ(call(write_config, "work.cfg"), 1);
+    const std::string old_config = contents("work.cfg");
+    ASSERT_EQ(call(save_definition_text, "talker"), 1);
+    const std::string old_text = contents("talker");
+    some_settings("new", 4, 12);
+    std::strcpy(synth_definitions[synth_other].name, "new one");
+    struct Case {
+        const char* what;
+        bool read_only, lies;
+        uint32_t free;  // bytes the drive has free
+        uint16_t (*save)(const char*);
+        const char* name;
+        std::string spoken, printed;
+        uint16_t result;
+    };
+    const Case cases[] = {
+        {"read-only configuration", true, false, 1 << 20, write_config, "work.cfg", " Unable to open file, work.cfg. ", "",
+         0},
+        {"read-only definition", true, false, 1 << 20, save_definition_text, "talker", "",
+         "Cannot open file for output.\r\n", 1},
+        {"configuration on a lying disk", false, true, 1 << 20, write_config, "work.cfg",
+         " Error 1 in writing file, work.cfg. ", "", 0},
+        {"definition on a lying disk", false, true, 1 << 20, save_definition_text, "talker",
+         " Error 1 in writing file, talker. ", "", 0},
+        // As DOSBox's FAT disk with no cluster free: every write reported
+        // whole, and read back as written, yet nothing kept.
+        {"configuration on a full disk", false, false, 0, write_config, "work.cfg",
+         " Error 1 in writing file, work.cfg. ", "", 0},
+        {"definition on a full disk", false, false, 0, save_definition_text, "talker",
+         " Error 1 in writing file, talker. ", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("work.cfg", old_config);
+        write("talker", old_text);
+        const std::string path = dir + "/" + c.name;
+        if (c.read_only) chmod(path.c_str(), 0444);
+        m.set_writes_lie(c.lies);
+        m.set_disk_free(c.free);
+        EXPECT_EQ(call(c.save, c.name), c.result);
+        m.set_writes_lie(false);
+        m.set_disk_free(1 << 20);
+        EXPECT_EQ(m.serial_output(0), c.spoken);
+        EXPECT_EQ(m.console(), c.printed);
+        EXPECT_EQ(contents("work.cfg"), old_config);
+        EXPECT_EQ(contents("talker"), old_text);
+        EXPECT_EQ(names(), (std::set<std::string>{"talker", "work.cfg"}));
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ((st.st_mode & 0222) == 0, c.read_only) << "the attribute stays";
+        chmod(path.c_str(), 0644);
+    }
+    // Made writable again, the same save goes through.
+    EXPECT_EQ(call(write_config, "work.cfg"), 1);
+    EXPECT_NE(contents("work.cfg"), old_config);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/review_mode.h"
+#include "files/config_file.h"
 #include "files/definition_text.h"
 #include "files/disk_menu.h"
 #include "platform/sim/keyboard.h"
@@ -149,8 +150,8 @@ TEST_F(ShippedTest, EachLoadsFromTheDiskMenuAsConfigurationAndAsDefinition) {
             EXPECT_EQ(std::memcmp(&current_definition(), &d, sizeof d), 0);
             size_t loaded = said.find(" File red successfully. ");
             ASSERT_NE(loaded, std::string::npos) << said;
-            // The configuration's rate is not the definition's, so the start
-            // sends it.
+            // A synthesizer started again knows no rate: the start sends the
+            // configuration's (here the definition's own).
             EXPECT_NE(said.find(start_bytes(d, true), loaded), std::string::npos) << said;
         }
         {
@@ -163,6 +164,90 @@ TEST_F(ShippedTest, EachLoadsFromTheDiskMenuAsConfigurationAndAsDefinition) {
             EXPECT_NE(said.find(start_bytes(d, d.default_rate != rate_before)), std::string::npos) << said;
             EXPECT_EQ(speech_rate, d.default_rate);
         }
+    }
+}
+
+TEST_F(ShippedTest, EachConfigurationIsWhatOrvoSavesRightAfterStartingWithIt) {
+    for (const std::string& name : shipped_names()) {
+        SCOPED_TRACE(name);
+        ship(name);
+        sim::Machine m;
+        m.set_sandbox(dir);
+        ASSERT_EQ(m.start_orvo(lower(name)), sim::ProgramState::resident) << m.console();
+        m.run_in_program([] { EXPECT_EQ(write_config("SAVED.CFG"), 1); });
+        std::ifstream a(fs::path(dir) / (name + ".CFG"), std::ios::binary), b(fs::path(dir) / "saved.cfg", std::ios::binary);
+        std::stringstream shipped, saved;
+        shipped << a.rdbuf();
+        saved << b.rdbuf();
+        EXPECT_TRUE(shipped.str() == saved.str()) << "the shipped configuration differs from Orvo's own save";
+    }
+}
+
+TEST_F(ShippedTest, TheRateSetWithTheKeysComesBackFromASavedConfiguration) {
+    int tried = 0;
+    for (const std::string& name : shipped_names()) {
+        SCOPED_TRACE(name);
+        ship(name);
+        SynthDefinition d = definition(name);
+        // Definitions that step the rate themselves keep no number of it.
+        if (d.faster_text[0] || d.rate_step == 0 || d.default_rate + 2 * d.rate_step > d.rate_max) continue;
+        tried++;
+        const uint16_t faster = (uint16_t)(d.default_rate + 2 * d.rate_step);
+        {
+            sim::Machine m;
+            m.set_sandbox(dir);
+            ASSERT_EQ(m.start_orvo(lower(name)), sim::ProgramState::resident);
+            std::vector<uint16_t> keys;
+            m.start_application(sim::apps::key_reader(&keys));
+            for (int i = 0; i < 2; i++) {
+                m.key("alt+KP_Add");
+                m.ticks(1);
+                m.run();
+            }
+            ASSERT_EQ(speech_rate, faster);
+            m.run_in_program([] { EXPECT_EQ(write_config("FASTER.CFG"), 1); });
+        }
+        sim::Machine m;
+        m.set_sandbox(dir);
+        ASSERT_EQ(m.start_orvo("faster"), sim::ProgramState::resident);
+        EXPECT_EQ(speech_rate, faster);
+        d.default_rate = faster;
+        const std::string expected = start_bytes(d, true);
+        EXPECT_EQ(m.serial_output(d.port <= 3 ? d.port : 0).substr(0, expected.size()), expected);
+    }
+    EXPECT_GT(tried, 0);
+}
+
+TEST_F(ShippedTest, EachDefinitionSavedFromTheDiskMenuLoadsBackTheSame) {
+    // D, S, a name, S: the text form; then D, L, the name, S loads it again.
+    // DECEXT.DEF's stop text ends in a backslash.
+    for (const std::string& name : shipped_names()) {
+        SCOPED_TRACE(name);
+        ship(name);
+        const SynthDefinition d = definition(name);
+        sim::Machine m;
+        m.set_sandbox(dir);
+        ASSERT_EQ(m.start_orvo(lower(name)), sim::ProgramState::resident);
+        m.key("S");
+        type(m, "again.def");
+        m.key("Return");
+        m.key("s");
+        m.run_in_program([&] {
+            review_loop_depth = 1;
+            disk_menu(0);
+            review_loop_depth = 0;
+        });
+        ASSERT_TRUE(fs::exists(fs::path(dir) / "again.def"));
+        // Fields of the text form changed, so that the load must bring them back.
+        std::strcpy(current_definition().name, "changed");
+        std::strcpy(current_definition().stop_text, "x");
+        std::strcpy(current_definition().end_phrase_text, "y");
+        current_definition().rate_max = 77;
+        current_definition().line_control = 0;
+        std::string said = load_from_menu(m, "again.def", {"s"});
+        EXPECT_EQ(said.find(" Error "), std::string::npos) << said;
+        EXPECT_EQ(std::memcmp(&current_definition(), &d, sizeof d), 0);
+        fs::remove(fs::path(dir) / "again.def");
     }
 }
 

@@ -14,6 +14,7 @@ have python3 || need="$need python3"
 have dosbox || need="$need dosbox"
 have Xvfb || need="$need xvfb"
 have xdotool || need="$need xdotool"
+have mcopy || need="$need mtools"  # the FAT image of dosbox_fat_saves
 # orvo-voice: espeak-ng linked in, its voices, speech-dispatcher's client.
 [ -f /usr/include/espeak-ng/speak_lib.h ] || need="$need libespeak-ng-dev"
 pkg_missing espeak-ng-data && need="$need espeak-ng-data"

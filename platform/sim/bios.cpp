@@ -454,6 +454,8 @@ void Machine::Impl::speaker_write(uint8_t value) {
 
 void Machine::Impl::spin(uint32_t count) {
     since_change += count;
+    held_spins += count;
+    if (held_spins > longest_hold) longest_hold = held_spins;
     if (speaker_high || !tone_open || tones.empty()) return;
     Tone& t = tones.back();
     uint64_t pause = since_change > t.half_period ? since_change - t.half_period : 0;

@@ -239,6 +239,15 @@ void Machine::Impl::dos_services(Regs& r) {
             r.es = dos_data_segment;
             r.set_bx(dos_lists_offset);
             break;
+        case 0x36: {
+            // One 512-byte sector a cluster.
+            uint32_t clusters = disk_free / 512;
+            r.set_ax(1);
+            r.set_bx((uint16_t)(clusters > 0xFFFF ? 0xFFFF : clusters));
+            r.set_cx(512);
+            r.set_dx(0xFFFF);
+            break;
+        }
         case 0x3C:
         case 0x3D:
         case 0x3E:
@@ -246,6 +255,7 @@ void Machine::Impl::dos_services(Regs& r) {
         case 0x40:
         case 0x41:
         case 0x42:
+        case 0x43:
         case 0x56: dos_file_services(r); break;
         default: fail(r, error_invalid_function); break;
     }
@@ -278,6 +288,12 @@ void Machine::reset_dos_calls() {
 
 size_t Machine::open_files() const { return impl_->files.size(); }
 
+void Machine::set_writes_lie(bool lie) { impl().writes_lie = lie; }
+
+void Machine::set_disk_free(uint32_t bytes) { impl().disk_free = bytes; }
+
+bool Machine::Impl::read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
 void Machine::Impl::dos_file_services(Regs& r) {
     uint8_t function = r.ah();
     if (function == 0x56) {
@@ -294,6 +310,22 @@ void Machine::Impl::dos_file_services(Regs& r) {
         if (rename(from.c_str(), to.c_str()) != 0) return fail(r, error_access_denied);
         return succeed(r);
     }
+    if (function == 0x43) {
+        // A file the host may not write is read-only; set and clear only
+        // change that.
+        std::string path;
+        if (!sandbox_path(read_string(r.ds, r.dx(), path_limit), false, path)) return fail(r, error_path_not_found);
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return fail(r, error_file_not_found);
+        if (r.al() == 0) {
+            r.set_cx(S_ISDIR(st.st_mode) ? 0x10 : read_only(st) ? 0x21 : 0x20);
+            return succeed(r);
+        }
+        if (r.al() != 1) return fail(r, error_invalid_function);
+        mode_t mode = (r.cx() & 1) ? (st.st_mode & ~(mode_t)0222) : (st.st_mode | S_IWUSR);
+        if (chmod(path.c_str(), mode) != 0) return fail(r, error_access_denied);
+        return succeed(r);
+    }
     if (function == 0x3C || function == 0x3D || function == 0x41) {
         uint16_t injected = 0;
         if (dos_call_fails(function, injected)) return fail(r, injected ? injected : (uint16_t)error_access_denied);
@@ -303,7 +335,7 @@ void Machine::Impl::dos_file_services(Regs& r) {
         if (function == 0x41) {
             struct stat st;
             if (stat(path.c_str(), &st) != 0) return fail(r, error_file_not_found);
-            if (!S_ISREG(st.st_mode) || unlink(path.c_str()) != 0) return fail(r, error_access_denied);
+            if (!S_ISREG(st.st_mode) || read_only(st) || unlink(path.c_str()) != 0) return fail(r, error_access_denied);
             return succeed(r);
         }
         int handle = first_file_handle;
@@ -312,6 +344,9 @@ void Machine::Impl::dos_file_services(Regs& r) {
         struct stat st;
         bool exists = stat(path.c_str(), &st) == 0;
         if (exists && !S_ISREG(st.st_mode)) return fail(r, error_access_denied);
+        // As DOS: a read-only file is neither created over nor opened for
+        // writing (the host's owner may write it all the same).
+        if (exists && read_only(st) && (function == 0x3C || (r.al() & 3) != 0)) return fail(r, error_access_denied);
         FILE* f = nullptr;
         if (function == 0x3C) {
             f = fopen(path.c_str(), "w+b");
@@ -380,6 +415,12 @@ void Machine::Impl::dos_file_services(Regs& r) {
             }
             if (count == 0) {
                 r.set_ax(0);
+                return succeed(r);
+            }
+            if (writes_lie) {
+                // A full disk that reports every byte written, as DOSBox's
+                // does, and keeps none.
+                r.set_ax(count);
                 return succeed(r);
             }
             std::vector<uint8_t> buffer(count);

@@ -637,6 +637,7 @@ uint16_t Machine::Impl::create_program(const std::string& tail, const std::strin
 
 void Machine::Impl::deliver_byte(uint8_t byte) {
     tone_broken = true;
+    held_spins = 0;
     port60 = byte;
     Regs r = {};
     r.flags = 0x0202;
@@ -648,6 +649,7 @@ void Machine::Impl::deliver_byte(uint8_t byte) {
 
 void Machine::Impl::deliver_tick() {
     tone_broken = true;
+    held_spins = 0;
     Regs r = {};
     r.flags = 0x0202;
     uint8_t before = in_service;
@@ -1037,7 +1039,10 @@ void Machine::clear_output() {
     impl_->tones.clear();
     impl_->tone_open = false;
     impl_->console.clear();
+    impl_->longest_hold = 0;
 }
+
+uint64_t Machine::longest_hold() const { return impl_->longest_hold; }
 
 std::string Machine::screen_row(int row) const {
     std::string s;

@@ -108,7 +108,11 @@ public:
     uint32_t printer_timeouts(int port) const;
     const std::vector<Tone>& tones() const;
     std::string console() const;  // what DOS programs wrote to standard output
-    void clear_output();          // forget ports, tones and console so far
+    void clear_output();          // forget ports, tones, console and longest hold so far
+    // The most spin counts (tone lengths and pauses, each a poll of the
+    // clock, system_speed * 1000 of them about a second) spent without a
+    // key or tick coming in: how long the program held the machine.
+    uint64_t longest_hold() const;
 
     // --- screen ------------------------------------------------------------
     std::string screen_row(int row) const;  // 1-based, 80 characters
@@ -140,6 +144,14 @@ public:
     uint32_t dos_calls(uint8_t function) const;
     void reset_dos_calls();  // counts back to 0, no failure armed
     size_t open_files() const;
+    // Writes to files report every byte written and keep none (a full disk
+    // whose DOS does not say so). A sandbox file the host may not write is
+    // read-only to DOS (chmod a-w), and attribute calls (43h) read and set
+    // that.
+    void set_writes_lie(bool lie);
+    // The bytes free that function 36h reports (in 512-byte clusters, at
+    // most 65535 of them; that many by default). Writes do not use them up.
+    void set_disk_free(uint32_t bytes);
 
     // --- vectors -------------------------------------------------------------
     FarPtr vector(uint8_t number) const;

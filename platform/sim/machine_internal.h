@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 
 #include <deque>
@@ -264,6 +265,9 @@ struct Machine::Impl {
     };
     std::map<uint8_t, uint32_t> dos_call_counts;
     std::vector<DosFault> dos_faults;
+    bool writes_lie = false;
+    uint32_t disk_free = 0xFFFF * 512;  // what function 36h reports
+    static bool read_only(const struct stat& st);
     bool dos_call_fails(uint8_t function, uint16_t& error);
 
     // --- events --------------------------------------------------------------
@@ -303,6 +307,9 @@ struct Machine::Impl {
     bool tone_broken = false;        // time passed since the last period: no continuation
     bool speaker_high = false;
     uint64_t since_change = 0;
+    // Spin counts since the last key or tick came in: how long the program
+    // holds the machine, as a PC spends them polling its clock.
+    uint64_t held_spins = 0, longest_hold = 0;
     uint64_t gap_before_high = 0;
     void speaker_write(uint8_t value);
     void spin(uint32_t count);
