@@ -119,6 +119,11 @@ uint16_t quit_command(uint16_t) {
 }
 
 uint16_t restart_command(uint16_t) {
+    // A request for review mode or help made while suspended was not
+    // honoured then; taken up now it would open review mode by itself and
+    // take the next command typed at the prompt as review commands.
+    review_request = 0;
+    pending_review_key = 0;
     suspended = 0;
     return 0;
 }
