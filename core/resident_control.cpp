@@ -90,6 +90,7 @@ START_ONLY void send_resident_command(uint16_t vector, int argc, char** argv) {
     }
     if (code == 0) {
         dos_print(START_TEXT("\n\aProgram is already resident"));
+        refusal_tones();
         dos_exit(exit_already_resident);
     }
     Regs r = regs_with_ax(code);
