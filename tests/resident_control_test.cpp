@@ -77,6 +77,14 @@ TEST_P(SecondStartTest, CommandsTheResidentCopyAndNeverInstallsAgain) {
     EXPECT_EQ(m.console(), c.console);
     EXPECT_EQ(m.exit_status() == 0, c.exit_zero) << m.exit_status();
     EXPECT_EQ(m.memory_freed(psp), c.removed);
+    // A start that does nothing is heard as one: three falling tones.
+    if (c.exit_zero) {
+        EXPECT_TRUE(m.tones().empty());
+    } else {
+        ASSERT_EQ(m.tones().size(), 3u);
+        EXPECT_LT(m.tones()[0].half_period, m.tones()[1].half_period);
+        EXPECT_LT(m.tones()[1].half_period, m.tones()[2].half_period);
+    }
     if (c.removed) {
         EXPECT_TRUE(vectors_are(original));
         EXPECT_TRUE(is_null(m.vector(0x60)));
