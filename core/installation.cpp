@@ -22,6 +22,10 @@ START_ONLY_DATA const BaudEntry baud_table[] = {
 };
 
 RESIDENT uint16_t stack_reserve = stack_reserve_bytes;
+// Where a refused start says why: the port its command line names (1 to 8,
+// 0 none) and that port's line settings (0: the definition's own).
+RESIDENT uint8_t refusal_port = 0;
+RESIDENT uint8_t refusal_line_control = 0;
 RESIDENT FarPtr entry_previous[entry_count] = {};
 
 namespace {
@@ -133,10 +137,11 @@ START_ONLY void refusal_tones() {
 namespace {
 
 // The message as plain text (the bell dropped, line ends as blanks, a CR to
-// end the phrase) on port 1 to 8 as the command line names it (0: none), at
-// line_control (0: the definition's own). A time-out makes the port quiet,
-// so a port with nothing behind it costs one wait.
-START_ONLY void say_on_port(uint16_t port, uint8_t line_control, const char* message) {
+// end the phrase) on the refusal's port. A time-out makes the port quiet, so
+// a port with nothing behind it costs one wait.
+START_ONLY void say_on_port(const char* message) {
+    uint16_t port = refusal_port;
+    uint8_t line_control = refusal_line_control;
     if (port == 0) return;
     SynthDefinition& definition = current_definition();
     definition.port = (uint16_t)(port - 1);
@@ -162,20 +167,20 @@ START_ONLY void say_on_port(uint16_t port, uint8_t line_control, const char* mes
 }
 
 // Ends a start that cannot go on: printed as before, and heard.
-[[noreturn]] START_ONLY void refuse(uint16_t port, uint8_t line_control, const char* message) {
+[[noreturn]] START_ONLY void refuse(const char* message) {
     dos_print(message);
     refusal_tones();
-    say_on_port(port, line_control, message);
+    say_on_port(message);
     end_without_residency();
 }
 
-[[noreturn]] START_ONLY void refuse_format(uint16_t port, uint8_t line_control, const char* format, ...) {
+[[noreturn]] START_ONLY void refuse_format(const char* format, ...) {
     char text[print_buffer_size];
     va_list args;
     va_start(args, format);
     format_text_v(text, sizeof text, format, args);
     va_end(args);
-    refuse(port, line_control, text);
+    refuse(text);
 }
 
 START_ONLY uint16_t resident_paragraphs(uint32_t data_end) { return (uint16_t)((data_end + stack_reserve + 8) / 16 + 1); }
@@ -208,29 +213,26 @@ START_ONLY int start_program(int argc, char** argv) {
         dos_exit(0);
     }
 
-    // Where and how a refusal is said: the port named (the console shows the
-    // message already) and its settings, read now and checked where they
-    // always were.
+    // A refusal is said on the port named (the console shows the message
+    // already), at its settings: read now, checked where they always were.
     const char* port_text = argument(argc, argv, 2);
     uint16_t port = port_text ? port_number(port_text) : 0;
-    uint16_t heard_on = port < 9 ? port : 0;
+    if (port < 9) refusal_port = (uint8_t)port;
     bool serial_given = argument(argc, argv, 3) && port != 0 && port <= 4;
-    uint8_t heard_at = 0;
     if (serial_given) {
         char unused[print_buffer_size];
-        heard_at = serial_settings(argc, argv, unused, sizeof unused);
+        refusal_line_control = serial_settings(argc, argv, unused, sizeof unused);
     }
 
     char directory[path_prefix_size];
     int length = dos_get_environment("ORVOPATH", directory, sizeof directory);
     if (length == -2) {
-        refuse_format(heard_on, heard_at,
-                      START_TEXT("\nORVOPATH is longer than %d characters.  ORVO IS NOT NOW RUNNING!\n"),
+        refuse_format(START_TEXT("\nORVOPATH is longer than %d characters.  ORVO IS NOT NOW RUNNING!\n"),
                       path_prefix_size - 1);
     }
     if (length >= 0) copy_text(path_prefix, path_prefix_size, directory);
     if (command_vector == 0 && copy_behind_keyboard_vector())
-        refuse(0, 0, START_TEXT("\n\aProgram is already resident"));
+        refuse(START_TEXT("\n\aProgram is already resident"));
 
     const char* first = argument(argc, argv, 1);
     if (!first) {
@@ -244,21 +246,18 @@ START_ONLY int start_program(int argc, char** argv) {
         char name[file_name_size];
         if (!copy_text(name, sizeof name, first) || !add_default_extension(name, ".cfg") ||
             !copy_text(config_name, sizeof config_name, first)) {
-            refuse_format(heard_on, heard_at, START_TEXT("\nFile name %s is too long.  ORVO IS NOT NOW RUNNING!\n"),
-                          first);
+            refuse_format(START_TEXT("\nFile name %s is too long.  ORVO IS NOT NOW RUNNING!\n"), first);
         }
         print_format(START_TEXT("Now loading file %s. \n"), name);
         cell_speech_muted = 1;
         if (!load_config(name))
-            refuse_format(heard_on, heard_at, START_TEXT("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n"),
-                          name);
+            refuse_format(START_TEXT("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n"), name);
         cell_speech_muted = 0;
     }
 
     if (port_text) {
         if (port == 0)
-            refuse_format(0, 0,
-                          START_TEXT("\nInvalid port number %s.  Use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 "
+            refuse_format(START_TEXT("\nInvalid port number %s.  Use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 "
                                      "or 9 for the console.\n"),
                           port_text);
         current_definition().port = (uint16_t)(port - 1);
@@ -267,7 +266,7 @@ START_ONLY int start_program(int argc, char** argv) {
     if (serial_given) {
         char message[print_buffer_size];
         uint8_t line_control = serial_settings(argc, argv, message, sizeof message);
-        if (line_control == 0) refuse(heard_on, 0, message);
+        if (line_control == 0) refuse(message);
         dos_print(message);
         current_definition().line_control = line_control;
         print_format(START_TEXT("\nSet to %x baud.\n"), line_control);
@@ -301,7 +300,7 @@ START_ONLY void install_resident() {
     // it was: the review stack must lie inside the one segment.
     uint32_t needed = (uint32_t)program_data_end() + stack_reserve + 8;
     if (needed / 16 + 1 > max_resident_paragraphs) {
-        refuse(0, 0, START_TEXT("\nORVO does not fit in one segment.  ORVO IS NOT NOW RUNNING!\n"));
+        refuse(START_TEXT("\nORVO does not fit in one segment.  ORVO IS NOT NOW RUNNING!\n"));
     }
 
     indos_flag = dos_indos_address();
