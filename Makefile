@@ -6,7 +6,8 @@
 #   make bench  instructions the resident program costs on DOS (into README)
 #   make bench-voice  speed figures of orvo-voice, the software synthesizer
 #   make test-time    make test timed on a fresh clone of HEAD (into README)
-#   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED)
+#   make soak   random events with invariants checked (SOAK_EVENTS, SOAK_SEED),
+#               then random keys in DOSBox (DOSBOX_SOAK_MINUTES)
 #   make layers the folder-order check (make test runs it)
 #   make fuzz   each fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan+UBSan)
 #   make install  the host tools, man pages and DOS files (PREFIX, DESTDIR)
@@ -102,8 +103,13 @@ release: deps
 
 SOAK_EVENTS ?= 1000000
 SOAK_SEED ?= 1
-soak: release
+# Then random keys typed into ORVO in DOSBox at a human's speed, DOS checked
+# every minute; the keys are kept as a scenario file that replays them.
+DOSBOX_SOAK_MINUTES ?= 3
+soak: release dos-programs
 	$(RELEASE)/soak/orvo-soak --seed $(SOAK_SEED) --events $(SOAK_EVENTS)
+	python3 e2e/dosbox_soak.py $(BUILD)/dos --minutes $(DOSBOX_SOAK_MINUTES) --seed $(SOAK_SEED) \
+	  --log $(BUILD)/dosbox-soak-$(SOAK_SEED).scn
 
 # Fuzz targets (fuzz/), built with clang in their own directory; each for
 # FUZZ_SECONDS, or to FUZZ_RUNS executions in FUZZ_JOBS processes.

@@ -23,6 +23,10 @@ START_ONLY_DATA const BaudEntry baud_table[] = {
 };
 
 RESIDENT uint16_t stack_reserve = stack_reserve_bytes;
+// Where a refused start says why: the port its command line names (1 to 8,
+// 0 none) and that port's line settings (0: the definition's own).
+RESIDENT uint8_t refusal_port = 0;
+RESIDENT uint8_t refusal_line_control = 0;
 RESIDENT FarPtr entry_previous[entry_count] = {};
 
 namespace {
@@ -74,13 +78,14 @@ START_ONLY const char* argument(int argc, char** argv, int n) { return n < argc 
     dos_exit(exit_refused);
 }
 
-// Code of the first character of an argument, or -1 (message printed) when
-// the table has none for it.
-START_ONLY int character_code(const char* text, const CodeEntry* table, const char* what, const char* accepted) {
+// Code of the first character of an argument, or -1 (the message in
+// message) when the table has none for it.
+START_ONLY int character_code(const char* text, const CodeEntry* table, const char* what, const char* accepted,
+                              char* message, size_t size) {
     for (const CodeEntry* e = table; e->first; e++) {
         if (text[0] == e->first) return e->code;
     }
-    print_format(START_TEXT("\nInvalid %s %s.  Use %s.\n"), what, text, accepted);
+    format_text(message, size, START_TEXT("\nInvalid %s %s.  Use %s.\n"), what, text, accepted);
     return -1;
 }
 
@@ -88,6 +93,95 @@ START_ONLY int character_code(const char* text, const CodeEntry* table, const ch
 START_ONLY uint16_t port_number(const char* text) {
     if (text[0] >= '1' && text[0] <= '9' && text[1] == '\0') return (uint16_t)(text[0] - '0');
     return 0;
+}
+
+// The serial settings of arguments 3 to 6 as a line control byte, or 0; the
+// message says what is wrong, or what was set.
+START_ONLY uint8_t serial_settings(int argc, char** argv, char* message, size_t size) {
+    const char* baud = argument(argc, argv, 3);
+    const BaudEntry* entry = baud_table;
+    while (entry->code != 0 && !(baud && texts_equal(entry->text, baud))) entry++;
+    if (entry->code == 0) {
+        copy_text(message, size, START_TEXT("\nInvalid baud rate specified.  Try again.\n"));
+        return 0;
+    }
+
+    // Absent settings keep these starting codes.
+    int parity = 0, word = 2, stop = 0;
+    const char* text = argument(argc, argv, 4);
+    if (text && (parity = character_code(text, parity_codes, START_TEXT("parity"),
+                                         START_TEXT("o (odd), n (none) or e (even)"), message, size)) < 0)
+        return 0;
+    text = argument(argc, argv, 5);
+    if (text && (word = character_code(text, word_length_codes, START_TEXT("word length"), START_TEXT("7 or 8"),
+                                       message, size)) < 0)
+        return 0;
+    text = argument(argc, argv, 6);
+    if (text && (stop = character_code(text, stop_bit_codes, START_TEXT("stop bits"), START_TEXT("1 or 2"), message,
+                                       size)) < 0)
+        return 0;
+    format_text(message, size, START_TEXT("parity = %x, stop = %x, wordlength = %x\n"), parity, stop, word);
+    return (uint8_t)(entry->code * 32 + parity * 8 + stop * 4 + word);
+}
+
+}  // namespace
+
+START_ONLY void refusal_tones() {
+    beep_length = 5;
+    for (int32_t pitch = 15; pitch <= 60; pitch *= 2) {
+        beep_pitch = pitch;
+        tone();
+        spin((uint32_t)system_speed * 150);
+    }
+}
+
+namespace {
+
+// The message as plain text (the bell dropped, line ends as blanks, a CR to
+// end the phrase) on the refusal's port. A time-out makes the port quiet, so
+// a port with nothing behind it costs one wait.
+START_ONLY void say_on_port(const char* message) {
+    uint16_t port = refusal_port;
+    uint8_t line_control = refusal_line_control;
+    if (port == 0) return;
+    SynthDefinition& definition = current_definition();
+    definition.port = (uint16_t)(port - 1);
+    saved_serial_entry = dos_get_vector(0x14);
+    saved_printer_entry = dos_get_vector(0x17);
+    void (*send)(uint8_t) = printer_send;
+    if (port <= 4) {
+        send = serial_send;
+        Regs r = regs_with_ax(line_control ? line_control : definition.line_control);
+        r.set_dx(definition.port);
+        raise_interrupt(0x14, r);
+    }
+    const char* c = message;
+    while ((uint8_t)*c - 1u < 0x1Fu) c++;
+    for (; *c; c++) {
+        if (*c == '\n') {
+            if (c[1]) send(' ');
+        } else if ((uint8_t)*c >= 0x20) {
+            send((uint8_t)*c);
+        }
+    }
+    send('\r');
+}
+
+// Ends a start that cannot go on: printed as before, and heard.
+[[noreturn]] START_ONLY void refuse(const char* message) {
+    dos_print(message);
+    refusal_tones();
+    say_on_port(message);
+    end_without_residency();
+}
+
+[[noreturn]] START_ONLY void refuse_format(const char* format, ...) {
+    char text[print_buffer_size];
+    va_list args;
+    va_start(args, format);
+    format_text_v(text, sizeof text, format, args);
+    va_end(args);
+    refuse(text);
 }
 
 START_ONLY uint16_t resident_paragraphs(uint32_t data_end) { return (uint16_t)((data_end + stack_reserve + 8) / 16 + 1); }
@@ -120,18 +214,26 @@ START_ONLY int start_program(int argc, char** argv) {
         dos_exit(0);
     }
 
+    // A refusal is said on the port named (the console shows the message
+    // already), at its settings: read now, checked where they always were.
+    const char* port_text = argument(argc, argv, 2);
+    uint16_t port = port_text ? port_number(port_text) : 0;
+    if (port < 9) refusal_port = (uint8_t)port;
+    bool serial_given = argument(argc, argv, 3) && port != 0 && port <= 4;
+    if (serial_given) {
+        char unused[print_buffer_size];
+        refusal_line_control = serial_settings(argc, argv, unused, sizeof unused);
+    }
+
     char directory[path_prefix_size];
     int length = dos_get_environment("ORVOPATH", directory, sizeof directory);
     if (length == -2) {
-        print_format(START_TEXT("\nORVOPATH is longer than %d characters.  ORVO IS NOT NOW RUNNING!\n"),
-                     path_prefix_size - 1);
-        end_without_residency();
+        refuse_format(START_TEXT("\nORVOPATH is longer than %d characters.  ORVO IS NOT NOW RUNNING!\n"),
+                      path_prefix_size - 1);
     }
     if (length >= 0) copy_text(path_prefix, path_prefix_size, directory);
-    if (command_vector == 0 && copy_behind_keyboard_vector()) {
-        dos_print(START_TEXT("\n\aProgram is already resident"));
-        end_without_residency();
-    }
+    if (command_vector == 0 && copy_behind_keyboard_vector())
+        refuse(START_TEXT("\n\aProgram is already resident"));
 
     const char* first = argument(argc, argv, 1);
     if (!first) {
@@ -145,33 +247,28 @@ START_ONLY int start_program(int argc, char** argv) {
         char name[file_name_size];
         if (!copy_text(name, sizeof name, first) || !add_default_extension(name, ".cfg") ||
             !copy_text(config_name, sizeof config_name, first)) {
-            print_format(START_TEXT("\nFile name %s is too long.  ORVO IS NOT NOW RUNNING!\n"), first);
-            end_without_residency();
+            refuse_format(START_TEXT("\nFile name %s is too long.  ORVO IS NOT NOW RUNNING!\n"), first);
         }
         print_format(START_TEXT("Now loading file %s. \n"), name);
         cell_speech_muted = 1;
-        if (!load_config(name)) {
-            print_format(START_TEXT("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n"), name);
-            end_without_residency();
-        }
+        if (!load_config(name))
+            refuse_format(START_TEXT("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n"), name);
         cell_speech_muted = 0;
     }
 
-    const char* port_text = argument(argc, argv, 2);
     if (port_text) {
-        uint16_t port = port_number(port_text);
-        if (port == 0) {
-            print_format(START_TEXT("\nInvalid port number %s.  Use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 "
-                                    "or 9 for the console.\n"),
-                         port_text);
-            end_without_residency();
-        }
+        if (port == 0)
+            refuse_format(START_TEXT("\nInvalid port number %s.  Use 1 to 4 for COM1 to COM4, 5 to 8 for LPT1 to LPT4 "
+                                     "or 9 for the console.\n"),
+                          port_text);
         current_definition().port = (uint16_t)(port - 1);
     }
 
-    if (argument(argc, argv, 3) && current_definition().port < 4) {
-        uint8_t line_control = parse_serial_arguments(argc, argv);
-        if (line_control == 0) end_without_residency();
+    if (serial_given) {
+        char message[print_buffer_size];
+        uint8_t line_control = serial_settings(argc, argv, message, sizeof message);
+        if (line_control == 0) refuse(message);
+        dos_print(message);
         current_definition().line_control = line_control;
         print_format(START_TEXT("\nSet to %x baud.\n"), line_control);
     }
@@ -180,29 +277,10 @@ START_ONLY int start_program(int argc, char** argv) {
 }
 
 START_ONLY uint8_t parse_serial_arguments(int argc, char** argv) {
-    const char* baud = argument(argc, argv, 3);
-    const BaudEntry* entry = baud_table;
-    while (entry->code != 0 && !(baud && texts_equal(entry->text, baud))) entry++;
-    if (entry->code == 0) {
-        dos_print(START_TEXT("\nInvalid baud rate specified.  Try again.\n"));
-        return 0;
-    }
-
-    // Absent settings keep these starting codes.
-    int parity = 0, word = 2, stop = 0;
-    const char* text = argument(argc, argv, 4);
-    if (text && (parity = character_code(text, parity_codes, START_TEXT("parity"),
-                                         START_TEXT("o (odd), n (none) or e (even)"))) < 0)
-        return 0;
-    text = argument(argc, argv, 5);
-    if (text && (word = character_code(text, word_length_codes, START_TEXT("word length"), START_TEXT("7 or 8"))) < 0)
-        return 0;
-    text = argument(argc, argv, 6);
-    if (text && (stop = character_code(text, stop_bit_codes, START_TEXT("stop bits"), START_TEXT("1 or 2"))) < 0)
-        return 0;
-
-    print_format(START_TEXT("parity = %x, stop = %x, wordlength = %x\n"), parity, stop, word);
-    return (uint8_t)(entry->code * 32 + parity * 8 + stop * 4 + word);
+    char message[print_buffer_size];
+    uint8_t line_control = serial_settings(argc, argv, message, sizeof message);
+    dos_print(message);
+    return line_control;
 }
 
 START_ONLY void measure_system_speed() {
@@ -223,8 +301,7 @@ START_ONLY void install_resident() {
     // it was: the review stack must lie inside the one segment.
     uint32_t needed = (uint32_t)program_data_end() + stack_reserve + 8;
     if (needed / 16 + 1 > max_resident_paragraphs) {
-        dos_print(START_TEXT("\nORVO does not fit in one segment.  ORVO IS NOT NOW RUNNING!\n"));
-        end_without_residency();
+        refuse(START_TEXT("\nORVO does not fit in one segment.  ORVO IS NOT NOW RUNNING!\n"));
     }
 
     indos_flag = dos_indos_address();

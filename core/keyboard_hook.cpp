@@ -98,6 +98,12 @@ void keyboard_hook(Regs& r) {
         if (cut_new_text && !silence_now) stop_speech(0);
         silence_now = cut_new_text = false;
         if (dispatch_hot_key(hot_key_table, scan_code, shift_state) != 0) {
+            // The BIOS never sees this byte, so it would take the next one
+            // (a Ctrl or Alt release) as a grey key's and leave the shift
+            // held: end the prefix as it would have.
+            uint8_t flags = peek8(bios_data_segment, bios_keyboard_flags_offset);
+            if (flags & keyboard_flag_e0)
+                poke8(bios_data_segment, bios_keyboard_flags_offset, (uint8_t)(flags & ~keyboard_flag_e0));
             acknowledge_key();
             disable_interrupts();
             keyboard_busy = 0;

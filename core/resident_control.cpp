@@ -90,6 +90,7 @@ START_ONLY void send_resident_command(uint16_t vector, int argc, char** argv) {
     }
     if (code == 0) {
         dos_print(START_TEXT("\n\aProgram is already resident"));
+        refusal_tones();
         dos_exit(exit_already_resident);
     }
     Regs r = regs_with_ax(code);
@@ -119,6 +120,11 @@ uint16_t quit_command(uint16_t) {
 }
 
 uint16_t restart_command(uint16_t) {
+    // A request for review mode or help made while suspended was not
+    // honoured then; taken up now it would open review mode by itself and
+    // take the next command typed at the prompt as review commands.
+    review_request = 0;
+    pending_review_key = 0;
     suspended = 0;
     return 0;
 }

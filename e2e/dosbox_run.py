@@ -5,6 +5,7 @@
         runs the DOS commands headless in DIR (or in a scratch directory
         holding copies of the FILEs) as C:, prints what COM1 sent, escaped
   dosbox_run.py ready DOSDIR        ORVO other 1 sends its ready message
+  dosbox_run.py failed_start DOSDIR ORVO nosuch 1 prints, exits 1 and says why on COM1
   dosbox_run.py platform DOSDIR     PCHECK.COM's checks of the platform
   dosbox_run.py scenarios DOSDIR SCN...   scenario files played by keys
 
@@ -398,6 +399,38 @@ def check_ready(dosdir):
     return 0
 
 
+def check_failed_start(dosdir):
+    """A start that cannot load its configuration prints why, ends with
+    exit status 1, and says the same words as plain text on the port its
+    command line names (the PC speaker's tones are not heard here)."""
+    d = work_dir([os.path.join(dosdir, "ORVO.COM"), os.path.join(dosdir, "PCHECK.COM")])
+    try:
+        # DOSBox's shell opens a redirection before it tests the condition:
+        # a file for each.
+        got = run_commands(d, ["ORVO nosuch 1 > FAILED.TXT", "IF ERRORLEVEL 1 ECHO one>ONE.TXT",
+                               "IF ERRORLEVEL 2 ECHO two>TWO.TXT", "PCHECK wait 18"])
+        printed = open(os.path.join(d, "FAILED.TXT"), "rb").read() if os.path.exists(
+            os.path.join(d, "FAILED.TXT")) else b""
+        said = [open(os.path.join(d, n), "rb").read().strip() if os.path.exists(os.path.join(d, n)) else b""
+                for n in ("ONE.TXT", "TWO.TXT")]
+        status = b"1" if said == [b"one", b""] else b"not 1 (%s)" % b", ".join(said)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    message = b"Unable to load file nosuch.cfg.  ORVO IS NOT NOW RUNNING!"
+    failed = []
+    if got != message + b"\r":
+        failed.append("COM1 received %s, expected %s" % (escape_bytes(got), escape_bytes(message + b"\r")))
+    if printed != b"Now loading file nosuch.cfg. \r\n\a" + message + b"\r\n":
+        failed.append("printed %s" % escape_bytes(printed))
+    if status != b"1":
+        failed.append("exit status: %s" % escape_bytes(status))
+    if failed:
+        print("FAIL: " + "; ".join(failed))
+        return 1
+    print("PASS: printed %s, exit status 1, COM1 received %s" % (escape_bytes(printed), escape_bytes(got)))
+    return 0
+
+
 def check_screen_echo(dosdir):
     """Text a program writes through the BIOS video service is spoken, and
     the phrase ends once the echo has been quiet a while. Typed at the prompt
@@ -687,7 +720,7 @@ def main():
     r.add_argument("--copy", nargs="+", default=[], help="files copied into the scratch directory")
     r.add_argument("--timeout", type=float, default=60)
     r.add_argument("command", nargs="+")
-    for name in ("ready", "platform", "screen_echo", "command_after_review"):
+    for name in ("ready", "failed_start", "platform", "screen_echo", "command_after_review"):
         sub.add_parser(name).add_argument("dosdir")
     s = sub.add_parser("scenarios")
     s.add_argument("dosdir")
@@ -701,7 +734,7 @@ def main():
         raise SystemExit("dosbox_run.py: stopped (signal or deadline)")
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGALRM, stop)
-    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "platform": 90, "screen_echo": 90, "command_after_review": 90}.get(a.mode)
+    deadline = {"run": int(a.timeout) + 30 if a.mode == "run" else 0, "ready": 90, "failed_start": 90, "platform": 90, "screen_echo": 90, "command_after_review": 90}.get(a.mode)
     if a.mode == "scenarios":
         deadline = 30 + 3 * (75 * len(a.files) + 2 * int(sum(scenario_pauses(f) for f in a.files)))
     if deadline:
@@ -717,6 +750,8 @@ def main():
         return 0
     if a.mode == "ready":
         return check_ready(a.dosdir)
+    if a.mode == "failed_start":
+        return check_failed_start(a.dosdir)
     if a.mode == "platform":
         return check_platform(a.dosdir)
     if a.mode == "screen_echo":

@@ -7,6 +7,7 @@
 enum : uint16_t {
     bios_data_segment = 0x0040,
     bios_shift_state_offset = 0x0017,
+    bios_keyboard_flags_offset = 0x0096,
     bios_tick_count_offset = 0x006C,
     bios_video_mode_offset = 0x0049,
     bios_video_columns_offset = 0x004A,
@@ -27,6 +28,10 @@ enum : uint8_t {
     shift_caps_lock = 0x40,
     shift_insert = 0x80,
 };
+
+// Keyboard status byte 0040:0096: the BIOS sets this bit on an E0 prefix and
+// clears it with the next byte it handles.
+enum : uint8_t { keyboard_flag_e0 = 0x02 };
 
 // A register frame for a call made by the program: AX given, DS and ES the
 // program's own segment, everything else 0.

@@ -48,6 +48,7 @@ struct Event {
     int column = 1, row = 1;
     uint8_t attribute = 0x07;
     int action = 0;    // file: one of file_actions
+    bool modifiers_up_first = false;  // key: its Ctrl, Alt or Shift let go before it
 };
 
 // What the disk menu can do with a file, and the keys after its name.
@@ -97,6 +98,9 @@ bool is_plain(const std::string& name) {
 
 std::vector<Event> make_events(uint32_t seed, size_t count) {
     std::mt19937 random(seed);
+    // Which hot keys have their modifiers let go first: a stream of its own,
+    // so that a seed still gives the same keys and events as it always did.
+    std::mt19937 rolls(seed ^ 0x5A5A5A5Au);
     auto pick = [&](size_t n) { return (size_t)(random() % n); };
     std::vector<Event> events;
     events.reserve(count);
@@ -109,6 +113,7 @@ std::vector<Event> make_events(uint32_t seed, size_t count) {
         } else if (what < 70) {
             e.kind = Event::key;
             e.name = hot_keys[pick(sizeof hot_keys / sizeof *hot_keys)];
+            e.modifiers_up_first = (rolls() & 1) != 0;
         } else if (what < 89) {
             e.kind = Event::ticks;
             e.count = 1 + (int)pick(4);
@@ -135,7 +140,7 @@ std::vector<Event> make_events(uint32_t seed, size_t count) {
 std::string describe(const Event& e) {
     char buf[160];
     switch (e.kind) {
-        case Event::key: return "key " + e.name;
+        case Event::key: return "key " + e.name + (e.modifiers_up_first ? ", modifiers let go first" : "");
         case Event::ticks: snprintf(buf, sizeof buf, "ticks %d", e.count); return buf;
         case Event::screen:
             snprintf(buf, sizeof buf, "screen %d %d %02X \"%s\"", e.column, e.row, e.attribute, e.name.c_str());
@@ -152,7 +157,8 @@ std::string describe(const Event& e) {
 // purpose: its own block (the PSP aside, which only DOS writes, but for the
 // environment's segment, cleared when Orvo gives that block back), and DOS's
 // word for the current process, which review mode sets to Orvo's PSP while
-// it runs and puts back. It hooks its vectors and switches the
+// it runs and puts back, and the BIOS's keyboard status byte, whose E0 bit it
+// ends for a grey key it uses up. It hooks its vectors and switches the
 // critical-error vector, the DTA and the break check through DOS, reads the
 // BIOS data and the screen, and writes the screen through the BIOS: none of
 // those are its writes.
@@ -169,6 +175,7 @@ std::vector<Allowed> allowed_writes(sim::Machine& m) {
         {block + 0x100, data_end, "Orvo's program and data"},
         {data_end, block + (uint32_t)m.resident_paragraphs() * 16, "Orvo's stacks, kept resident above its data"},
         {0x0A30, 0x0A32, "DOS's current-process word 0070:0330, Orvo's own PSP while review mode runs"},
+        {0x0496, 0x0497, "the BIOS's keyboard status byte 0040:0096, the E0 prefix of a grey key Orvo uses up"},
     };
 }
 
@@ -313,7 +320,10 @@ private:
             case Event::key:
                 if (is_plain(e.name)) expected_.push_back(plain_word(e.name));
                 if (e.name == options_.fail_on) fail_on_pressed_ = true;
-                m_.key(e.name);
+                if (e.modifiers_up_first)
+                    m_.key_modifiers_up_first(e.name);
+                else
+                    m_.key(e.name);
                 m_.ticks(1);
                 if (e.name == options_.stray_write) {
                     m_.run();

@@ -6,16 +6,21 @@
 #include "platform/text.h"
 #include "speech/beeper.h"
 #include "speech/speech.h"
+#include "speech/speech_state.h"
 
 char* line_input(char* answer, uint16_t max_length, const char* prompt_format, ...) {
     if (max_length > line_input_max) max_length = line_input_max;
 
-    char prompt[prompt_max + 1];
+    // Spoken as it is formatted, as speak_text speaks, so that no buffer of
+    // the dialog's cuts a long prompt short.
+    uint16_t saved_translate = translate_chars;
+    translate_chars = 0;
     va_list args;
     va_start(args, prompt_format);
-    format_text_v(prompt, sizeof prompt, prompt_format, args);
+    speak_format_v(prompt_format, args);
     va_end(args);
-    speak_text(prompt);
+    end_phrase();
+    translate_chars = saved_translate;
     speak_text("Press return when finished or escape to cancel. ");
 
     char edit[line_input_max + 1];

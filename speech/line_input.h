@@ -5,9 +5,6 @@
 
 #include "platform/bios_calls.h"  // get_key and the key words
 
-enum : uint16_t {
-    line_input_max = 81,
-    prompt_max = 76,
-};
+enum : uint16_t { line_input_max = 81 };
 
 char* line_input(char* answer, uint16_t max_length, const char* prompt_format, ...);

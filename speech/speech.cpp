@@ -106,13 +106,17 @@ void speak_formatted_char(char c, void* context) {
 
 // Formatted as it is spoken: a message spoken from an interrupt meanwhile
 // has its own state on its own stack and cannot change this one's text.
-void speak_format(const char* format, ...) {
+void speak_format_v(const char* format, va_list args) {
     bool stopped = false;
+    format_to_sink(speak_formatted_char, &stopped, speak_format_limit, format, args);
+    abort_text = 0;
+}
+
+void speak_format(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    format_to_sink(speak_formatted_char, &stopped, speak_format_limit, format, args);
+    speak_format_v(format, args);
     va_end(args);
-    abort_text = 0;
 }
 
 void end_phrase() { send_field(current_definition().end_phrase_text); }

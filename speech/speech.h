@@ -1,6 +1,7 @@
 // Speech primitives: everything the system says goes through these.
 #pragma once
 
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -25,5 +26,6 @@ inline void speak_field(const char (&field)[N]) { speak_text_n(field, N); }
 // Conversions as format_text (platform/text.h); an overlong message is cut
 // after 255 characters.
 void speak_format(const char* format, ...);
+void speak_format_v(const char* format, va_list args);
 void end_phrase();
 uint16_t stop_speech(uint16_t ignored);

@@ -319,7 +319,7 @@ TEST_F(ConfigFileTest, SaveDialogStoresTheCompletedNameAndKeepsTheTypedOne) {
         "Press return to use this name or type in a new one.",
         " Type S, to save a synthesizer definition, or C, to save the entire configuration. ",
         " The current description of this configuration is Orvo version . ",
-        "Enter a new description, press return to keep this one, or hit escape to ca",
+        "Enter a new description, press return to keep this one, or hit escape to cancel.\r",
         " File saved. ",
     };
     size_t at = 0;

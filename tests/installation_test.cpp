@@ -12,6 +12,7 @@
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/machine_internal.h"
 
 namespace {
 
@@ -179,12 +180,55 @@ TEST_P(StartRefused, SaysWhyAndLeavesNothingBehind) {
     std::vector<FarPtr> after = vectors(m);
     for (size_t i = 0; i < before.size(); i++)
         EXPECT_TRUE(before[i] == after[i]) << "vector " << std::hex << (int)watched_vectors[i];
+    // Heard too: three tones, each lower than the one before.
+    const std::vector<sim::Tone>& tones = m.tones();
+    ASSERT_EQ(tones.size(), 3u) << c.tail;
+    EXPECT_LT(tones[0].half_period, tones[1].half_period) << c.tail;
+    EXPECT_LT(tones[1].half_period, tones[2].half_period) << c.tail;
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, StartRefused, ::testing::ValuesIn(refused_cases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) {
                              return "case" + std::to_string(info.index);
                          });
+
+// A refused start says its message as plain text on the port the command
+// line names (with the line settings it gives, where they are good), so that
+// a user who hears no speech from it still learns why.
+TEST(Start, ARefusedStartSaysWhyOnTheNamedPort) {
+    struct Case {
+        const char* tail;
+        bool printer;         // the port is LPTn, else COMn
+        int port;             // 0-based; -1: nothing is sent anywhere
+        const char* said;
+        uint8_t line_control;  // serial: as set before the message (E2h: the definition's own)
+    };
+    const Case cases[] = {
+        {"nosuch 1", false, 0, "Unable to load file nosuch.cfg.  ORVO IS NOT NOW RUNNING!\r", 0xE2},
+        {"nosuch 2 4800 e 7 2", false, 1, "Unable to load file nosuch.cfg.  ORVO IS NOT NOW RUNNING!\r", 0xDE},
+        {"nosuch 3 4801", false, 2, "Unable to load file nosuch.cfg.  ORVO IS NOT NOW RUNNING!\r", 0xE2},
+        {"other 1 9601", false, 0, "Invalid baud rate specified.  Try again.\r", 0xE2},
+        {"other 4 9600 n 9", false, 3, "Invalid word length 9.  Use 7 or 8.\r", 0xE2},
+        {"nosuch 6", true, 1, "Unable to load file nosuch.cfg.  ORVO IS NOT NOW RUNNING!\r", 0},
+        {"nosuch", false, -1, "", 0},
+        {"nosuch 9", false, -1, "", 0},
+        {"other 0", false, -1, "", 0},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        ASSERT_EQ(m.start_orvo(c.tail), sim::ProgramState::exited) << c.tail;
+        EXPECT_EQ(m.exit_status(), 1) << c.tail;
+        for (int p = 0; p < 4; p++) {
+            bool named_serial = !c.printer && p == c.port;
+            bool named_printer = c.printer && p == c.port;
+            EXPECT_EQ(m.serial_output(p), named_serial ? c.said : "") << c.tail << ": COM" << p + 1;
+            EXPECT_EQ(m.printer_output(p), named_printer ? c.said : "") << c.tail << ": LPT" << p + 1;
+            if (named_serial) {
+                EXPECT_EQ(m.impl().serial[p].line_control, c.line_control) << c.tail;
+            }
+        }
+    }
+}
 
 TEST(Start, OverlongNamesAreRefusedWithoutOverrunningTheirBuffers) {
     struct Case {

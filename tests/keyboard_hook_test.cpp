@@ -341,6 +341,58 @@ TEST(HotKeyTable, UsedUpKeysAreWithheld) {
     }
 }
 
+// A grey key comes after an E0 prefix, which the BIOS remembers until the
+// next byte it handles. A hand that lets go of Ctrl or Alt before the arrow
+// sends the modifier's release straight after the used-up key: unless the
+// prefix is ended for the BIOS, it takes that release for the right-hand
+// key's, and the left Ctrl or Alt stays down for every key typed after.
+TEST(HotKeyTable, AModifierLetGoBeforeAUsedUpGreyKeyIsLetGo) {
+    struct Case {
+        const char* what;
+        uint16_t reader;
+        uint8_t modifier;  // make code, E0 first when right-hand
+        bool right_hand;
+        uint8_t key;       // grey key's make code
+    };
+    const Case cases[] = {
+        {"ctrl+Left, reader mode 1", 1, 0x1D, false, 0x4B},
+        {"ctrl+Right, reader mode 1", 1, 0x1D, false, 0x4D},
+        {"alt+Left", 2, 0x38, false, 0x4B},
+        {"alt+Right", 2, 0x38, false, 0x4D},
+        {"alt+Up", 2, 0x38, false, 0x48},
+        {"alt+Down", 2, 0x38, false, 0x50},
+        {"alt+Delete", 2, 0x38, false, 0x53},
+        {"right alt+Delete", 2, 0x38, true, 0x53},
+        {"right ctrl+Left, reader mode 1", 1, 0x1D, true, 0x4B},
+    };
+    for (const Case& c : cases) {
+        sim::Machine m;
+        std::vector<uint16_t> keys;
+        ASSERT_EQ(m.start_orvo("other 1"), sim::ProgramState::resident);
+        reader_mode = c.reader;
+        m.start_application(sim::apps::key_reader(&keys));
+        if (c.right_hand) m.scan(0xE0);
+        m.scan(c.modifier);
+        m.scan(0xE0);
+        m.scan(c.key);
+        if (c.right_hand) m.scan(0xE0);
+        m.scan((uint8_t)(c.modifier | 0x80));
+        m.scan(0xE0);
+        m.scan((uint8_t)(c.key | 0x80));
+        m.key("x");
+        m.key("Return");
+        m.run();
+        // In reader mode 1 the word keys move the application's cursor with
+        // arrow keys of their own, which come first.
+        ASSERT_GE(keys.size(), 2u) << c.what;
+        EXPECT_EQ(std::vector<uint16_t>(keys.end() - 2, keys.end()), (std::vector<uint16_t>{0x2D78, 0x1C0D}))
+            << c.what << ": x and Enter as typed";
+        for (size_t i = 0; i + 2 < keys.size(); i++)
+            EXPECT_TRUE(keys[i] == 0x4B00 || keys[i] == 0x4D00) << c.what << ": key " << i << " " << keys[i];
+        EXPECT_EQ(m.impl().linear(0x417) & (shift_ctrl | shift_alt), 0) << c.what;
+    }
+}
+
 TEST(HotKeyTable, TheSameKeysWithOtherShiftsPassThrough) {
     const PassCase cases[] = {
         {"ctrl+a", 0x1E01},   {"alt+a", 0x1E00},   {"A", 0x1E41},        {"ctrl+s", 0x1F13},

@@ -139,6 +139,21 @@ TEST(TranslateKeyName, SendsModifiersAroundTheKeyWithE0ForGreyKeys) {
     }
 }
 
+TEST(TranslateKeyName, ModifiersLetGoFirstComeUpBeforeTheKey) {
+    const NameCase cases[] = {
+        {"ctrl+Left", "1D E0 4B 9D E0 CB"},
+        {"alt+shift+Escape", "38 2A 01 AA B8 81"},
+        {"Control_R+Right", "E0 1D E0 4D E0 9D E0 CD"},
+        {"a", "1E 9E"},
+    };
+    for (const NameCase& c : cases) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(sim::translate_key_name(c.name, bytes, true)) << c.name;
+        EXPECT_EQ(hex(bytes), c.bytes) << c.name;
+        EXPECT_EQ(replay(bytes).final_shift, 0) << c.name << ": a modifier stays down";
+    }
+}
+
 TEST(TranslateKeyName, RejectsUnknownNamesAndLeavesTheOutputAlone) {
     const char* bad[] = {"", "ctrl+", "+a", "nosuchkey", "ctrl+nosuchkey", "foo+a",
                          "ctrl++a", "a+b", "ctrl+shift+alt+ctrl+shift+a"};

@@ -78,7 +78,9 @@ TEST_F(LineInputTest, AnAnswerIsBoundedByTheEditBuffer) {
     EXPECT_EQ(m.tones().size(), 85u - line_input_max);
 }
 
-TEST_F(LineInputTest, PromptIsFormattedCutAt76AndFollowedByTheInstructions) {
+// Every prompt is spoken whole, however long, the longest of them (the
+// configuration's description, 81 characters) too.
+TEST_F(LineInputTest, PromptIsFormattedSpokenWholeAndFollowedByTheInstructions) {
     const std::string instructions = "Press return when finished or escape to cancel. \r ";
     struct Case {
         const char* format;
@@ -88,7 +90,11 @@ TEST_F(LineInputTest, PromptIsFormattedCutAt76AndFollowedByTheInstructions) {
     const std::string ninety(90, 'p');
     const Case cases[] = {
         {"File name %s? ", "a.cfg", "File name a.cfg? "},
-        {"%s", ninety.c_str(), std::string(76, 'p')},
+        {"%s", ninety.c_str(), ninety},
+        {"Enter a new description, press return to keep this one, or hit escape to cancel.", nullptr,
+         "Enter a new description, press return to keep this one, or hit escape to cancel."},
+        {"%s and another, longer than a line of the screen, all of it spoken to its end.", ninety.c_str(),
+         ninety + " and another, longer than a line of the screen, all of it spoken to its end."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

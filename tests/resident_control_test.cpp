@@ -77,6 +77,14 @@ TEST_P(SecondStartTest, CommandsTheResidentCopyAndNeverInstallsAgain) {
     EXPECT_EQ(m.console(), c.console);
     EXPECT_EQ(m.exit_status() == 0, c.exit_zero) << m.exit_status();
     EXPECT_EQ(m.memory_freed(psp), c.removed);
+    // A start that does nothing is heard as one: three falling tones.
+    if (c.exit_zero) {
+        EXPECT_TRUE(m.tones().empty());
+    } else {
+        ASSERT_EQ(m.tones().size(), 3u);
+        EXPECT_LT(m.tones()[0].half_period, m.tones()[1].half_period);
+        EXPECT_LT(m.tones()[1].half_period, m.tones()[2].half_period);
+    }
     if (c.removed) {
         EXPECT_TRUE(vectors_are(original));
         EXPECT_TRUE(is_null(m.vector(0x60)));
@@ -119,6 +127,51 @@ TEST_F(Resident, WaitSuspendsReviewModeUntilRestart) {
     EXPECT_FALSE(review_mode_starts());
     ASSERT_EQ(m.start_orvo("restart"), sim::ProgramState::exited);
     EXPECT_TRUE(review_mode_starts());
+}
+
+// Shift+Enter or Ctrl+Shift+H pressed while suspended asks for nothing that
+// lasts: after restart review mode does not open by itself, and the command
+// typed next reaches the prompt.
+TEST_F(Resident, ARequestMadeWhileSuspendedDoesNotFireAfterRestart) {
+    struct Case {
+        const char* how;  // how the copy came to be suspended
+        const char* key;
+    };
+    const Case cases[] = {
+        {"wait", "shift+Return"},
+        {"wait", "ctrl+shift+h"},
+        {"refused quit", "shift+Return"},
+        {"refused quit", "ctrl+Shift_R+h"},
+    };
+    for (const Case& c : cases) {
+        sim::Machine pc;
+        ASSERT_EQ(pc.start_orvo("other 1"), sim::ProgramState::resident);
+        if (std::string(c.how) == "wait") {
+            ASSERT_EQ(pc.start_orvo("wait"), sim::ProgramState::exited);
+        } else {
+            pc.hook_vector(0x09, [](Regs&) {});
+            ASSERT_EQ(pc.start_orvo("quit"), sim::ProgramState::exited);
+        }
+        std::vector<uint16_t> keys;
+        pc.start_application(sim::apps::key_reader(&keys));
+        pc.key(c.key);
+        pc.ticks(5);
+        pc.run();
+        EXPECT_TRUE(keys.empty()) << c.how << ", " << c.key << ": the hot key is still used up";
+        pc.key("Escape");  // would end a review mode that had opened
+        pc.ticks(3);
+        pc.run();
+        ASSERT_EQ(pc.start_orvo("restart"), sim::ProgramState::exited);
+        pc.clear_output();
+        keys.clear();
+        pc.start_application(sim::apps::key_reader(&keys));
+        pc.ticks(5);
+        pc.run();
+        pc.keys({"d", "i", "r", "Return"});
+        pc.run();
+        EXPECT_TRUE(pc.tones().empty()) << c.how << ", " << c.key << ": review mode's tone after restart";
+        EXPECT_EQ(keys, (std::vector<uint16_t>{0x2064, 0x1769, 0x1372, 0x1C0D})) << c.how << ", " << c.key;
+    }
 }
 
 // The second start's ORVOPATH is no concern of the resident copy: an overlong

@@ -249,13 +249,22 @@ uint16_t Machine::Impl::buffer_pop() {
 }
 
 void Machine::Impl::bios_keyboard(Regs&) {
+    // The state is kept where a real BIOS keeps it, so that a program that
+    // withholds a byte from it sees what it would on a PC: 0040:0018 holds
+    // the left Ctrl and Alt and the held locks, 0040:0096 the right Ctrl and
+    // Alt and whether the last byte was an E0 prefix.
+    enum : uint8_t {
+        left_ctrl = 0x01, left_alt = 0x02, held_scroll = 0x10, held_num = 0x20, held_caps = 0x40, held_insert = 0x80,
+        last_e0 = 0x02, right_ctrl = 0x04, right_alt = 0x08,
+    };
     uint8_t code = port_in(keyboard_data_port);
     uint8_t& shift = linear(0x417);
-    bool prefixed = e0;
-    e0 = false;
-    if (code == 0xE0 || code == 0xE1) {
-        e0 = code == 0xE0;
-    } else {
+    uint8_t& flags2 = linear(0x418);
+    uint8_t& flags3 = linear(0x496);
+    auto set = [](uint8_t& byte, uint8_t bit, bool on) { byte = (uint8_t)(on ? byte | bit : byte & ~bit); };
+    bool prefixed = (flags3 & last_e0) != 0;
+    set(flags3, last_e0, code == 0xE0);
+    if (code != 0xE0 && code != 0xE1) {
         bool release = (code & 0x80) != 0;
         uint8_t make = (uint8_t)(code & 0x7F);
         bool modifier = true;
@@ -266,33 +275,44 @@ void Machine::Impl::bios_keyboard(Regs&) {
             case 0x36:
                 if (!prefixed) shift = (uint8_t)(release ? shift & ~shift_right : shift | shift_right);
                 break;
-            case 0x1D: (prefixed ? right_ctrl : left_ctrl) = !release; break;
-            case 0x38: (prefixed ? right_alt : left_alt) = !release; break;
+            case 0x1D:
+                if (prefixed)
+                    set(flags3, right_ctrl, !release);
+                else
+                    set(flags2, left_ctrl, !release);
+                break;
+            case 0x38:
+                if (prefixed)
+                    set(flags3, right_alt, !release);
+                else
+                    set(flags2, left_alt, !release);
+                break;
             case 0x46:
             case 0x45:
             case 0x3A: {
-                int which = make == 0x46 ? 0 : make == 0x45 ? 1 : 2;
+                uint8_t held = make == 0x46 ? held_scroll : make == 0x45 ? held_num : held_caps;
                 uint8_t bit = make == 0x46 ? shift_scroll_lock : make == 0x45 ? shift_num_lock : shift_caps_lock;
                 if (prefixed) {
                     modifier = false;  // grey keys sharing the codes
                     break;
                 }
-                if (!release && !held_locks[which]) shift ^= bit;
-                held_locks[which] = !release;
+                if (!release && !(flags2 & held)) shift ^= bit;
+                set(flags2, held, !release);
                 break;
             }
             default: modifier = false; break;
         }
         if (make == 0x1D || make == 0x38) {
-            shift = (uint8_t)((shift & ~(shift_ctrl | shift_alt)) | (left_ctrl || right_ctrl ? shift_ctrl : 0) |
-                              (left_alt || right_alt ? shift_alt : 0));
+            bool ctrl = (flags2 & left_ctrl) || (flags3 & right_ctrl);
+            bool alt = (flags2 & left_alt) || (flags3 & right_alt);
+            shift = (uint8_t)((shift & ~(shift_ctrl | shift_alt)) | (ctrl ? shift_ctrl : 0) | (alt ? shift_alt : 0));
         }
         if (!modifier && !release) {
-            if (make == 0x52 && !held_locks[3] && !(shift & (shift_ctrl | shift_alt))) shift ^= shift_insert;
+            if (make == 0x52 && !(flags2 & held_insert) && !(shift & (shift_ctrl | shift_alt))) shift ^= shift_insert;
             uint16_t word = scan_to_key_word(make, shift, prefixed);
             if (word != 0) buffer_push(word);
         }
-        if (make == 0x52) held_locks[3] = !release;
+        if (make == 0x52) set(flags2, held_insert, !release);
     }
     uint8_t b = port_in(port_b);
     port_out(port_b, (uint8_t)(b | 0x80));

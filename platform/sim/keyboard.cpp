@@ -271,7 +271,7 @@ const size_t key_row_count = sizeof key_rows / sizeof key_rows[0];
 
 }  // namespace
 
-bool translate_key_name(const std::string& xdotool_name, std::vector<uint8_t>& scan_bytes) {
+bool translate_key_name(const std::string& xdotool_name, std::vector<uint8_t>& scan_bytes, bool modifiers_up_first) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
@@ -304,8 +304,9 @@ bool translate_key_name(const std::string& xdotool_name, std::vector<uint8_t>& s
 
     for (const Press& m : held) emit(scan_bytes, m, false);
     emit(scan_bytes, key, false);
-    emit(scan_bytes, key, true);
+    if (!modifiers_up_first) emit(scan_bytes, key, true);
     for (size_t i = held.size(); i-- > 0;) emit(scan_bytes, held[i], true);
+    if (modifiers_up_first) emit(scan_bytes, key, true);
     return true;
 }
 

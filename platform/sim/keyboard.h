@@ -16,7 +16,10 @@ namespace sim {
 // Letters in upper case and shifted punctuation names add the left shift
 // unless a shift is named. A modifier alone ("ctrl", "Shift_R") is a key too.
 // Appends to scan_bytes; false (nothing appended) for an unknown name.
-bool translate_key_name(const std::string& xdotool_name, std::vector<uint8_t>& scan_bytes);
+// With modifiers_up_first the modifiers are let go before the key, as a
+// quick hand often does: their breaks come between the key's make and break.
+bool translate_key_name(const std::string& xdotool_name, std::vector<uint8_t>& scan_bytes,
+                        bool modifiers_up_first = false);
 
 // The xdotool key name that types this character ("a", "A", "space",
 // "question", "Return" for CR or LF); false when no single key types it.

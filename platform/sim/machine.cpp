@@ -951,6 +951,15 @@ void Machine::key(const std::string& name) {
     key_bytes(bytes);
 }
 
+void Machine::key_modifiers_up_first(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    if (!translate_key_name(name, bytes, true)) {
+        fprintf(stderr, "simulated PC: unknown key name \"%s\" (ignored)\n", name.c_str());
+        return;
+    }
+    key_bytes(bytes);
+}
+
 void Machine::key_bytes(const std::vector<uint8_t>& bytes) {
     uint32_t group = impl_->next_group++;
     for (uint8_t b : bytes) impl_->events.push_back(Event{EventKind::key_byte, b, group});

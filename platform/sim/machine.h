@@ -59,6 +59,8 @@ public:
     // Queues the modifier presses, the key press and release (an E0 prefix for
     // grey keys) and the modifier releases, each raising int 9.
     void key(const std::string& name);
+    // The same key with its modifiers let go before it (Ctrl up, then Left up).
+    void key_modifiers_up_first(const std::string& name);
     void keys(const std::vector<std::string>& names);  // each followed by one tick
     // A key translated beforehand (translate_key_name), queued as key() queues
     // it: for callers that press the same keys many times (fuzzing).

@@ -289,9 +289,6 @@ struct Machine::Impl {
     bool tick_due = false;           // a tick passed with interrupts off: delivered when they come on
 
     // --- keyboard state (int 9) ------------------------------------------------
-    bool e0 = false;
-    bool left_ctrl = false, right_ctrl = false, left_alt = false, right_alt = false;
-    bool held_locks[4] = {};         // scroll, num, caps, insert held down
     bool buffer_push(uint16_t word);
     bool buffer_empty();
     uint16_t buffer_peek();
