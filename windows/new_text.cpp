@@ -37,7 +37,6 @@ RESIDENT uint16_t stamp[rows] = {};
 RESIDENT uint32_t typed = 0;  // one bit a row: the cursor's at a key press
 // Until this tick what was read may still be being spoken.
 RESIDENT uint32_t speaking_until = 0;
-RESIDENT uint16_t row_bytes = 0;
 RESIDENT uint16_t blank_row = 0;  // the digest of a row of blanks
 RESIDENT uint8_t still = 0;       // whole looks in a row that found no change
 RESIDENT uint8_t echoed = 0;
@@ -75,14 +74,12 @@ void take_geometry(uint16_t g) {
         return;
     }
     w.text_segment = mode == 7 ? 0xB000 : 0xB800;
-    row_bytes = (uint16_t)(width * 2);
     w.half_pairs = (uint16_t)(width / 4);
     // A row of blanks, by the same arithmetic as the platform's digest.
     uint32_t digest = 0;
     for (uint16_t i = w.half_pairs; i > 0; i--) digest = ((digest << 5) | (digest >> 27)) + 0x00200020u;
     uint16_t half = (uint16_t)(digest ^ (digest >> 16));
     blank_row = row_digest(half, half);
-    for (uint16_t h = 0; h < halves; h++) w.seen[h] = (uint16_t)~look_at(h);
     for (uint16_t r = 0; r < rows; r++) heard[r] = (uint16_t)~blank_row;
     w.held = w.due = typed = 0;
     wake();
@@ -174,7 +171,8 @@ bool blank_char(uint8_t c) { return c <= 0x20 || c == 0xFF || (c >= 0x80 && !spe
 
 // Reads a row's text, runs of blanks as one, none at the ends.
 void read_row(uint16_t row) {
-    uint16_t offset = (uint16_t)(row * row_bytes), end = (uint16_t)(offset + row_bytes);
+    uint16_t row_bytes = (uint16_t)(w.half_pairs * 8), offset = (uint16_t)(row * row_bytes),
+             end = (uint16_t)(offset + row_bytes);
     // A row may take the synthesizer two seconds to say: until then a key
     // stops it, also one that comes while the row is still being sent.
     uint32_t t = bios_tick_count();
