@@ -5,11 +5,11 @@
 
 Hot keys, review-mode keys, letters and bursts of them go to DOSBox under
 Xvfb for M minutes (default 3). Every minute the run gets back to the DOS
-prompt as a user would (Escape to leave review mode and any dialog,
-which also empties the prompt's line; never a lone Ctrl, Alt or Shift,
-which would hide a modifier left held) and types a command that writes a
-file: unless the file comes, with the word typed in it, DOS no longer
-answers as typed and the run fails.
+prompt as a user would (Alt+Del to stop a reading, a wait for the quiet,
+Escape to leave review mode and any dialog, which also empties the prompt's
+line; never a lone Ctrl, Alt or Shift, which would hide a modifier left
+held) and types a command that writes a file: unless the file comes, with
+the word typed in it, DOS no longer answers as typed and the run fails.
 
 Every key is written to FILE as it is sent (default dosbox-soak-SEED.scn
 in the current directory), in the scenario format: the same keys again in
@@ -102,6 +102,12 @@ class Player:
         self.log.pause(seconds)
         time.sleep(seconds)
 
+    def quiet(self):
+        """Waits until COM1 has been quiet for a second (30 s at most)."""
+        start = time.monotonic()
+        self.s.listener.wait_quiet(quiet=1.0, limit=30)
+        self.log.pause(min(60.0, max(0.1, round(time.monotonic() - start, 2))))
+
     def step(self):
         """One random event: a key, a burst, review mode in or out, a pause."""
         r = self.rng.random()
@@ -136,10 +142,16 @@ class Player:
         change how the word is said.)"""
         word = "alive%d" % number
         name = "ALIVE%d.TXT" % number
-        self.log.note("check %d: back to the prompt, then a command that writes %s" % (number, name))
+        self.log.note("check %d: speech stopped, back to the prompt, then a command that writes %s" % (number, name))
+        # As a user would: stop what is being read and wait for the quiet
+        # (keys typed into a long reading of a window are not all kept), then
+        # leave review mode and whatever dialog is open.
+        self.press(["alt+Delete"])
+        self.quiet()
         for _ in range(3):
             self.press(["Escape"])
             self.wait(0.6)
+        self.quiet()
         self.in_review = False
         text = "echo %s>%s" % (word, name)
         self.log.type(text)
