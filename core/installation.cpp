@@ -184,6 +184,18 @@ START_ONLY void say_on_port(const char* message) {
     refuse(text);
 }
 
+// The serial settings; with report, printed, and a refusal when they are
+// not good. Its text buffer is on the stack only for the call, not under
+// the configuration's load.
+__attribute__((noinline)) START_ONLY uint8_t serial_settings_or_refuse(int argc, char** argv, bool report) {
+    char message[print_buffer_size];
+    uint8_t line_control = serial_settings(argc, argv, message, sizeof message);
+    if (!report) return line_control;
+    if (line_control == 0) refuse(message);
+    dos_print(message);
+    return line_control;
+}
+
 START_ONLY uint16_t resident_paragraphs(uint32_t data_end) { return (uint16_t)((data_end + stack_reserve + 8) / 16 + 1); }
 
 // A copy resident without a command vector (none was free when it
@@ -220,10 +232,7 @@ START_ONLY int start_program(int argc, char** argv) {
     uint16_t port = port_text ? port_number(port_text) : 0;
     if (port < 9) refusal_port = (uint8_t)port;
     bool serial_given = argument(argc, argv, 3) && port != 0 && port <= 4;
-    if (serial_given) {
-        char unused[print_buffer_size];
-        refusal_line_control = serial_settings(argc, argv, unused, sizeof unused);
-    }
+    if (serial_given) refusal_line_control = serial_settings_or_refuse(argc, argv, false);
 
     char directory[path_prefix_size];
     int length = dos_get_environment("ORVOPATH", directory, sizeof directory);
@@ -265,10 +274,7 @@ START_ONLY int start_program(int argc, char** argv) {
     }
 
     if (serial_given) {
-        char message[print_buffer_size];
-        uint8_t line_control = serial_settings(argc, argv, message, sizeof message);
-        if (line_control == 0) refuse(message);
-        dos_print(message);
+        uint8_t line_control = serial_settings_or_refuse(argc, argv, true);
         current_definition().line_control = line_control;
         print_format(START_TEXT("\nSet to %x baud.\n"), line_control);
     }

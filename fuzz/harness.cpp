@@ -156,12 +156,19 @@ const std::vector<std::string>& key_names() {
 }
 
 void press_keys(sim::Machine& m, const uint8_t* data, size_t size) {
-    // Each name translated once, not at every press.
+    // Each name translated once, not at every press. After them, each key
+    // with a modifier again with the modifier let go first, as a quick hand
+    // does (the BIOS then sees the modifier's release right after the key).
     static const std::vector<std::vector<uint8_t>> keys = [] {
         std::vector<std::vector<uint8_t>> out;
         for (const std::string& name : key_names()) {
             out.emplace_back();
             sim::translate_key_name(name, out.back());
+        }
+        for (const std::string& name : key_names()) {
+            if (name.find('+') == std::string::npos) continue;
+            out.emplace_back();
+            sim::translate_key_name(name, out.back(), true);
         }
         return out;
     }();

@@ -27,7 +27,9 @@ const std::string& sandbox();  // the host directory that holds the files
 // Every key name a hot key or review key can use: the keys of the keyboard
 // under each modifier combination.
 const std::vector<std::string>& key_names();
-// Two input bytes a key, each followed by a tick, the machine run after each.
+// Two input bytes a key, each followed by a tick, the machine run after each;
+// past the named keys come those with a modifier once more, the modifier let
+// go before the key.
 void press_keys(sim::Machine& m, const uint8_t* data, size_t size);
 // The bytes press_keys reads as this key name (for seeds); false if unknown.
 bool key_bytes(const std::string& name, std::string& bytes);
