@@ -97,18 +97,24 @@ void keyboard_hook(Regs& r) {
         if (silence_now) shift_changed_silence(shift_state);
         if (cut_new_text && !silence_now) stop_speech(0);
         silence_now = cut_new_text = false;
+        // A hot key's byte never reaches the BIOS, so the BIOS would take
+        // the next one (a Ctrl or Alt release, which may come while the
+        // handler still speaks and goes straight on to it) as a grey key's
+        // and leave the shift held: the prefix ends before the handler runs,
+        // as the BIOS would have ended it, and stands again for a key that
+        // turns out to be no hot key after all.
+        uint8_t flags = peek8(bios_data_segment, bios_keyboard_flags_offset);
+        if (flags & keyboard_flag_e0)
+            poke8(bios_data_segment, bios_keyboard_flags_offset, (uint8_t)(flags & ~keyboard_flag_e0));
         if (dispatch_hot_key(hot_key_table, scan_code, shift_state) != 0) {
-            // The BIOS never sees this byte, so it would take the next one
-            // (a Ctrl or Alt release) as a grey key's and leave the shift
-            // held: end the prefix as it would have.
-            uint8_t flags = peek8(bios_data_segment, bios_keyboard_flags_offset);
-            if (flags & keyboard_flag_e0)
-                poke8(bios_data_segment, bios_keyboard_flags_offset, (uint8_t)(flags & ~keyboard_flag_e0));
             acknowledge_key();
             disable_interrupts();
             keyboard_busy = 0;
             return;
         }
+        if (flags & keyboard_flag_e0)
+            poke8(bios_data_segment, bios_keyboard_flags_offset,
+                  (uint8_t)(peek8(bios_data_segment, bios_keyboard_flags_offset) | keyboard_flag_e0));
     }
     disable_interrupts();
     keyboard_busy = 0;
