@@ -1,4 +1,5 @@
 #include "core/key_tables.h"
+#include "core/overlay_gates.h"
 #include "core/review_mode.h"
 #include "files/disk_menu.h"
 #include "files/inquiry.h"
@@ -18,14 +19,14 @@
 // one tone of an unknown command.
 const ReviewKeyEntry review_key_table[] = {
     {0x0000, no_command, 0},  // row 0 is never examined
-    {0x1E61, choose_colour, 0},
-    {0x1E41, choose_colour, 0},
+    {0x1E61, choose_colour_gate, 0},
+    {0x1E41, choose_colour_gate, 0},
     {0x3062, beep_settings, 0},
     {0x3042, beep_settings, 0},
     {0x2E43, cursor_to_application, 0},
     {0x2E63, cursor_to_application, 0},
-    {0x2064, disk_menu, 0},
-    {0x2044, disk_menu, 0},
+    {0x2064, disk_menu_gate, 0},
+    {0x2044, disk_menu_gate, 0},
     {0x1265, enter_window, 0},
     {0x1245, enter_window, 0},
     {0x2166, find_text, 0},
@@ -33,10 +34,10 @@ const ReviewKeyEntry review_key_table[] = {
     {0x2106, find_again, 0},
     {0x2267, go_to_marker, 0},
     {0x2247, go_to_marker, 0},
-    {0x2368, read_help, 0},
-    {0x2348, read_help, 0},
-    {0x1769, inquire, 0},
-    {0x1749, inquire, 0},
+    {0x2368, read_help_gate, 0},
+    {0x2348, read_help_gate, 0},
+    {0x1769, inquire_gate, 0},
+    {0x1749, inquire_gate, 0},
     {0x246A, jump_to_line, 0},
     {0x244A, jump_to_line, 0},
     {0x256B, toggle_key_echo, 0},
@@ -53,8 +54,8 @@ const ReviewKeyEntry review_key_table[] = {
     {0x1F53, toggle_letter_by_letter, 0},
     {0x1454, set_echo_timeout, 0},
     {0x1474, set_echo_timeout, 0},
-    {0x1177, define_window, 0},
-    {0x1157, define_window, 0},
+    {0x1177, define_window_gate, 0},
+    {0x1157, define_window_gate, 0},
     {0x2D78, toggle_flow_control, 0},
     {0x2D58, toggle_flow_control, 0},
     {0x1E01, find_colour, 0},

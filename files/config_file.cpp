@@ -225,7 +225,7 @@ uint16_t load_config(const char* name) {
     return 1;
 }
 
-uint16_t save_menu() {
+BROUGHT_IN(files) uint16_t save_menu() {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) return save_aborted();
@@ -256,7 +256,7 @@ uint16_t save_menu() {
     return write_config(working);
 }
 
-uint16_t load_menu() {
+BROUGHT_IN(files) uint16_t load_menu() {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) {

@@ -31,7 +31,7 @@ const char* const menu_lines[] = {
 
 uint16_t user_reader_mode() { return chosen_reader_mode(menu_running ? mode_outside_menu : reader_mode); }
 
-uint16_t disk_menu(uint16_t) {
+BROUGHT_IN(files) uint16_t disk_menu(uint16_t) {
     mode_outside_menu = reader_mode;
     menu_running = 1;
     reader_mode = 2;
@@ -62,7 +62,7 @@ uint16_t disk_menu(uint16_t) {
     return 0;
 }
 
-uint16_t set_path() {
+BROUGHT_IN(files) uint16_t set_path() {
     char path[path_prefix_size];
     copy_text(path, sizeof path, path_prefix);
     speak_text(" The path is, ");

@@ -170,7 +170,7 @@ void report_configuration() {
 
 }  // namespace
 
-uint16_t inquire(uint16_t) {
+BROUGHT_IN(windows) uint16_t inquire(uint16_t) {
     uint16_t key = ask(" Press W, to inquire about windows, C, for configuration data, escape to cancel. ", 1);
     if (!key) return 0;
     switch (lower(key)) {

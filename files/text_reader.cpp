@@ -248,7 +248,7 @@ char* read_unit(uint16_t mode) {
     return reader_unit;
 }
 
-uint16_t text_reader(char* name) {
+BROUGHT_IN(files) uint16_t text_reader(char* name) {
     tone();
     add_default_extension(name, ".hlp");
     int handle = dos_open(name, 0);
@@ -330,13 +330,13 @@ uint16_t text_reader(char* name) {
     return 1;
 }
 
-uint16_t read_help(uint16_t) {
+BROUGHT_IN(files) uint16_t read_help(uint16_t) {
     text_reader(help_file_name);
     speak_text(pending_review_key != 0 ? " Help mode ended. " : " You are now in review mode. ");
     return 0;
 }
 
-uint16_t read_text_file(uint16_t) {
+BROUGHT_IN(files) uint16_t read_text_file(uint16_t) {
     speak_text("The current file name is ");
     spell_text(text_file_name);
     if (!line_input(text_file_name, 30,

@@ -60,7 +60,7 @@ bool next_window_cell() {
     return moved && !(review_cursor.row == w.bottom && review_cursor.column == w.right);
 }
 
-uint16_t choose_colour(uint16_t) {
+BROUGHT_IN(windows) uint16_t choose_colour(uint16_t) {
     any_foreground = 0;
     any_background = 0;
     if (!ask_colour("What is the foreground color. hit return for a color list, question mark to match any color, "

@@ -102,7 +102,7 @@ uint16_t select_window(uint16_t scan_code) {
     return 1;
 }
 
-uint16_t define_window(uint16_t) {
+BROUGHT_IN(windows) uint16_t define_window(uint16_t) {
     ReviewCursor bar_cell = review_cursor;
 
     uint16_t key = prompt_key(" Now in window bank %d.  Enter window number to define.", bank() + 1);

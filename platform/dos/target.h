@@ -12,3 +12,7 @@
         static START_ONLY_DATA const char start_text_[] = text; \
         start_text_;                                          \
     })
+// Code only review-mode commands run, kept out of the resident image: each
+// group is linked at one shared area and brought into it from XMS or from
+// ORVO.COM when a command of the group starts (platform/overlay.h).
+#define BROUGHT_IN(group) __attribute__((section(".overlay." #group), noinline))

@@ -141,6 +141,12 @@ public:
     void reset_dos_calls();  // counts back to 0, no failure armed
     size_t open_files() const;
 
+    // The program's code is all in memory here; with refuse_overlays set, a
+    // group of review-mode code cannot be brought in, as on DOS when ORVO.COM
+    // is gone. Every attempt is counted.
+    bool refuse_overlays = false;
+    uint32_t overlay_requests = 0;
+
     // --- vectors -------------------------------------------------------------
     FarPtr vector(uint8_t number) const;
     void set_vector(uint8_t number, FarPtr target);

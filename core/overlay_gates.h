@@ -1,0 +1,16 @@
+// Review keys whose commands are not resident on DOS: each gate brings the
+// command's group of code in (platform/overlay.h), then runs the command.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/overlay.h"
+
+uint16_t disk_menu_gate(uint16_t);
+uint16_t read_help_gate(uint16_t);
+uint16_t inquire_gate(uint16_t);
+uint16_t define_window_gate(uint16_t);
+uint16_t choose_colour_gate(uint16_t);
+
+// What is said when a group cannot be brought in, before the error tone.
+extern const char overlay_failure_text[];
