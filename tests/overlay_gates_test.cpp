@@ -1,0 +1,61 @@
+// Review-mode commands whose code is brought in before they run: when their
+// group cannot be brought in (ORVO.COM gone, a read error), the user hears
+// why and the error tone, and review mode goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/overlay_gates.h"
+#include "tests/resident_fixture.h"
+
+namespace {
+
+struct BroughtInCommand {
+    const char* key;
+    // What the command says first when it does run, and the keys that end it.
+    const char* first_words;
+    std::vector<std::string> leave;
+};
+
+// The words are those of the simulated PC's sandbox, which holds no help file.
+const BroughtInCommand commands[] = {
+    {"d", " Orvo disk access menu. ", {"Escape"}},
+    {"h", " Unable to open file, orvo.hlp.  Please try another file. ", {}},
+    {"i", " Press W, to inquire about windows, C, for configuration data, escape to cancel. ", {"Escape"}},
+    {"w", " Now in window bank 1.  Enter window number to define.", {"Escape"}},
+    {"a", "What is the foreground color.", {"Escape"}},
+};
+
+struct OverlayGateTest : fixture::ResidentTest {};
+
+}  // namespace
+
+TEST_F(OverlayGateTest, ACommandThatCannotBeBroughtInIsRefusedAloudAndReviewModeGoesOn) {
+    for (const BroughtInCommand& c : commands) {
+        SCOPED_TRACE(c.key);
+        enter_at(1, 1);
+        m.refuse_overlays = true;
+        uint32_t requests = m.overlay_requests;
+        press(c.key);
+        EXPECT_EQ(m.overlay_requests, requests + 1);
+        EXPECT_EQ(fixture::phrases(said()), std::vector<std::string>{overlay_failure_text});
+        EXPECT_EQ(tones(), 1u);
+
+        // Still in review mode: the same key runs the command once it can be
+        // brought in.
+        m.clear_output();
+        m.refuse_overlays = false;
+        press(c.key);
+        ASSERT_FALSE(fixture::phrases(said()).empty());
+        EXPECT_EQ(fixture::phrases(said())[0].substr(0, std::string(c.first_words).size()), c.first_words);
+        press_all(c.leave);
+        m.clear_output();
+        press("Escape");
+        EXPECT_EQ(tones(), 2u) << "review mode did not end with its two tones";
+        EXPECT_TRUE(app_keys.empty()) << "a review key reached the application";
+    }
+    // The program under Orvo gets its keys again.
+    press("x");
+    EXPECT_EQ(app_keys, std::vector<uint16_t>{0x2D78});
+}
