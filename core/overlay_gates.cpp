@@ -41,3 +41,4 @@ GATE uint16_t read_help_gate(uint16_t param) { return run_brought_in(overlay_fil
 GATE uint16_t inquire_gate(uint16_t param) { return run_brought_in(overlay_windows, inquire, param); }
 GATE uint16_t define_window_gate(uint16_t param) { return run_brought_in(overlay_windows, define_window, param); }
 GATE uint16_t choose_colour_gate(uint16_t param) { return run_brought_in(overlay_windows, choose_colour, param); }
+GATE uint16_t find_colour_gate(uint16_t param) { return run_brought_in(overlay_windows, find_colour, param); }

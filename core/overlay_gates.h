@@ -11,6 +11,7 @@ uint16_t read_help_gate(uint16_t);
 uint16_t inquire_gate(uint16_t);
 uint16_t define_window_gate(uint16_t);
 uint16_t choose_colour_gate(uint16_t);
+uint16_t find_colour_gate(uint16_t);
 
 // What is said when a group cannot be brought in, before the error tone.
 extern const char overlay_failure_text[];

@@ -58,7 +58,7 @@ const ReviewKeyEntry review_key_table[] = {
     {0x1157, define_window_gate, 0},
     {0x2D78, toggle_flow_control, 0},
     {0x2D58, toggle_flow_control, 0},
-    {0x1E01, find_colour, 0},
+    {0x1E01, find_colour_gate, 0},
     {0x2004, no_command, 0},
     {0x320D, set_monitor_time, 0},
     {0x1414, set_tracking_time, 0},

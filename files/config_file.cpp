@@ -119,7 +119,7 @@ bool is_yes(uint16_t key) { return key == 0x1579 || key == 0x1559; }
 // Asks for a new file name, starting from config_name; on acceptance
 // config_name takes the name as typed and working the completed one.
 // Returns false when cancelled.
-bool ask_file_name(char* working, bool& completed) {
+BROUGHT_IN(files) bool ask_file_name(char* working, bool& completed) {
     copy_text(working, file_name_size, config_name);
     speak_text(" The current file name is, ");
     spell_text(working);

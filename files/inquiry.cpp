@@ -28,7 +28,7 @@ bool key_waiting() {
 }
 
 // The answer to a question, or 0 after Escape (speech stopped, tones sounded).
-uint16_t ask(const char* question, uint16_t escape_tones) {
+BROUGHT_IN(windows) uint16_t ask(const char* question, uint16_t escape_tones) {
     speak_text(question);
     uint16_t key = get_key();
     stop_speech(0);

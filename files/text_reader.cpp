@@ -83,7 +83,7 @@ void skip_after_sentence() {
     f.position = before;
 }
 
-void read_next_unit() {
+BROUGHT_IN(files) void read_next_unit() {
     uint16_t length = 0;
     for (;;) {
         uint16_t c = read_char();
@@ -100,7 +100,7 @@ void read_next_unit() {
     reader_unit[length] = '\0';
 }
 
-void read_previous_unit() {
+BROUGHT_IN(files) void read_previous_unit() {
     ReaderFile& f = reader_file;
     int32_t at = f.position;
     uint16_t ends = 0;
@@ -128,7 +128,7 @@ bool starts_paragraph(const char* unit) {
 
 bool has_form_feed(const char* unit) { return find_char(unit, (char)form_feed) != nullptr; }
 
-void count_unit() {
+BROUGHT_IN(files) void count_unit() {
     if (starts_paragraph(reader_unit)) reader_paragraph++;
     if (has_form_feed(reader_unit)) reader_page++;
 }
@@ -146,7 +146,7 @@ void rewind_to_first() {
     reader_paragraph = 0;
 }
 
-void speak_unit() {
+BROUGHT_IN(files) void speak_unit() {
     if (reader_unit[0] == '\0') {
         // The end: the reader stands at the start again, so that Right
         // reads the first sentence and Home is not needed.
@@ -188,7 +188,7 @@ void unit_current_at(int32_t position) {
 
 // Reads on, counting, to the unit that brings the page (or paragraph) count
 // to target, or to the end.
-void forward_to(bool by_page, uint16_t target) {
+BROUGHT_IN(files) void forward_to(bool by_page, uint16_t target) {
     while (next_counted()) {
         if (by_page ? has_form_feed(reader_unit) && reader_page == target
                     : starts_paragraph(reader_unit) && reader_paragraph == target)

@@ -25,6 +25,7 @@ const BroughtInCommand commands[] = {
     {"i", " Press W, to inquire about windows, C, for configuration data, escape to cancel. ", {"Escape"}},
     {"w", " Now in window bank 1.  Enter window number to define.", {"Escape"}},
     {"a", "What is the foreground color.", {"Escape"}},
+    {"ctrl+a", "Color not found. Cursor unchanged. ", {}},
 };
 
 struct OverlayGateTest : fixture::ResidentTest {};

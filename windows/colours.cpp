@@ -15,7 +15,7 @@ RESIDENT uint8_t any_background = 0;
 namespace {
 
 // One colour question, asked until answered. Returns false on Escape.
-bool ask_colour(const char* question, const char* list_intro, uint8_t count, uint8_t& any, uint8_t& colour) {
+BROUGHT_IN(windows) bool ask_colour(const char* question, const char* list_intro, uint8_t count, uint8_t& any, uint8_t& colour) {
     for (;;) {
         speak_text(question);
         uint16_t key = get_key();
@@ -43,7 +43,7 @@ bool ask_colour(const char* question, const char* list_intro, uint8_t count, uin
     }
 }
 
-bool colour_matches(uint8_t attribute) {
+BROUGHT_IN(windows) bool colour_matches(uint8_t attribute) {
     return (any_foreground || (attribute & 0x0F) == search_foreground) &&
            (any_background || (attribute >> 4) == search_background);
 }
@@ -80,7 +80,7 @@ BROUGHT_IN(windows) uint16_t choose_colour(uint16_t) {
     return find_colour(0);
 }
 
-uint16_t find_colour(uint16_t) {
+BROUGHT_IN(windows) uint16_t find_colour(uint16_t) {
     ReviewCursor start = review_cursor;
     // Past the run of matching cells the cursor stands in, then on to the
     // next match.

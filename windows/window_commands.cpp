@@ -63,7 +63,7 @@ uint16_t prompt_key(const char* format, int value = 0) {
 }
 
 // False when the answer is Esc or names no marker (refused with a tone).
-bool ask_marker(const char* format, int value, ScreenMarker& marker) {
+BROUGHT_IN(windows) bool ask_marker(const char* format, int value, ScreenMarker& marker) {
     uint16_t key = prompt_key(format, value);
     stop_speech(0);
     if (key == key_escape) return false;
