@@ -8,6 +8,8 @@
                                    ORVO.COM); with ORVO.COM renamed the inquiry
                                    is refused aloud with the error tone and
                                    review mode goes on; named back, it runs
+  overlay_checks.py DOSDIR release ORVO takes extended memory for its copy and
+                                   ORVO quit gives all of it back
 """
 
 import os
@@ -109,9 +111,27 @@ def check_file(dosdir):
     return failed
 
 
+def xms_free(d, n):
+    path = os.path.join(d, "XMS%d.TXT" % n)
+    f = open(path).read().split() if os.path.exists(path) else []
+    return int(f[1].split("=")[1]) if len(f) == 2 and f[1].startswith("free=") else None
+
+
+def check_release(dosdir):
+    d = dosbox_run.work_dir([os.path.join(dosdir, n) for n in ("ORVO.COM", "PCHECK.COM")])
+    try:
+        dosbox_run.run_commands(d, ["PCHECK xms 1", "ORVO other 1", "PCHECK xms 2", "ORVO quit", "PCHECK xms 3"])
+        free = [xms_free(d, n) for n in (1, 2, 3)]
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    if None in free or not free[1] < free[0] or free[2] != free[0]:
+        return ["free extended memory before ORVO, while resident and after ORVO quit: %s KB" % free]
+    return []
+
+
 def main():
     dosdir, mode = sys.argv[1], sys.argv[2]
-    failed = {"xms": check_xms, "file": check_file}[mode](dosdir)
+    failed = {"xms": check_xms, "file": check_file, "release": check_release}[mode](dosdir)
     if failed:
         print("FAIL: " + "; ".join(failed))
         return 1
