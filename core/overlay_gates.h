@@ -12,6 +12,17 @@ uint16_t inquire_gate(uint16_t);
 uint16_t define_window_gate(uint16_t);
 uint16_t choose_colour_gate(uint16_t);
 uint16_t find_colour_gate(uint16_t);
+uint16_t enter_window_gate(uint16_t);
+uint16_t find_text_gate(uint16_t);
+uint16_t find_again_gate(uint16_t);
+uint16_t send_message_gate(uint16_t);
+uint16_t jump_to_column_gate(uint16_t);
+uint16_t go_to_marker_gate(uint16_t);
+uint16_t set_marker_gate(uint16_t);
+uint16_t beep_settings_gate(uint16_t);
+uint16_t set_monitor_time_gate(uint16_t);
+uint16_t set_tracking_time_gate(uint16_t);
+uint16_t set_echo_timeout_gate(uint16_t);
 
 // What is said when a group cannot be brought in, before the error tone.
 extern const char overlay_failure_text[];

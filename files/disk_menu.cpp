@@ -79,7 +79,7 @@ BROUGHT_IN(files) uint16_t set_path() {
     return 1;
 }
 
-uint16_t send_message(uint16_t) {
+BROUGHT_IN(settings) uint16_t send_message(uint16_t) {
     speak_text(" Type in your message now. Use control left square bracket to put an escape in your message.");
     if (line_input(synth_message, synth_message_max, " Use control M, for the return character. ")) {
         // Unaltered, so that the synthesizer's own escape sequences reach it.

@@ -117,7 +117,7 @@ uint16_t jump_to_line(uint16_t) {
     return 1;
 }
 
-uint16_t jump_to_column(uint16_t) {
+BROUGHT_IN(settings) uint16_t jump_to_column(uint16_t) {
     review_cursor.row = screen_cursor().row;
     speak_text(" Jump to which column?");
     int n = read_number(false);
@@ -130,7 +130,7 @@ uint16_t jump_to_column(uint16_t) {
     return 1;
 }
 
-uint16_t go_to_marker(uint16_t) {
+BROUGHT_IN(settings) uint16_t go_to_marker(uint16_t) {
     speak_text(" Go to which marker?");
     uint16_t key;
     if (!answer_key(key)) return 1;
@@ -142,7 +142,7 @@ uint16_t go_to_marker(uint16_t) {
     return 1;
 }
 
-uint16_t set_marker(uint16_t) {
+BROUGHT_IN(settings) uint16_t set_marker(uint16_t) {
     speak_text(" What is the letter name of this marker?");
     uint16_t key;
     if (!answer_key(key)) return 1;

@@ -63,7 +63,7 @@ void tones(uint16_t count) {
     tones_busy = 0;
 }
 
-uint16_t beep_settings(uint16_t) {
+BROUGHT_IN(settings) uint16_t beep_settings(uint16_t) {
     speak_text("Type l, to set beep length, p, to set pitch, s, to set separation. ");
     uint16_t key = get_key();
     stop_speech(0);
@@ -87,7 +87,7 @@ uint16_t beep_settings(uint16_t) {
     return 1;
 }
 
-void adjust_beep(int32_t& setting, bool inverted) {
+BROUGHT_IN(settings) void adjust_beep(int32_t& setting, bool inverted) {
     const int32_t remembered = setting;
     speak_text("Change beep sound with plus and minus keys. ");
     speak_text("Press return to accept or escape to cancel changes. ");

@@ -26,6 +26,17 @@ const BroughtInCommand commands[] = {
     {"w", " Now in window bank 1.  Enter window number to define.", {"Escape"}},
     {"a", "What is the foreground color.", {"Escape"}},
     {"ctrl+a", "Color not found. Cursor unchanged. ", {}},
+    {"e", " Enter which window.  Press enter for full screen?", {"Escape"}},
+    {"f", "Enter the search text. Press escape to cancel. ", {"Escape"}},
+    {"ctrl+f", " found. ", {}},
+    {"g", " Go to which marker?", {"Escape"}},
+    {"m", " What is the letter name of this marker?", {"Escape"}},
+    {"o", " Type in your message now.", {"Escape"}},
+    {"t", "The current time out delay is 9 tenths of a second.", {"Escape"}},
+    {"b", "Type l, to set beep length, p, to set pitch, s, to set separation. ", {"Escape"}},
+    {"comma", " Jump to which column?", {"Escape"}},
+    {"ctrl+m", " The current monitor window time is 2 tenths of a second. ", {"Escape"}},
+    {"ctrl+t", " The current tracking window time is 2 tenths of a seconds. ", {"Escape"}},
 };
 
 struct OverlayGateTest : fixture::ResidentTest {};

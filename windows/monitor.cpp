@@ -203,7 +203,7 @@ uint16_t leading_number(const char* text, uint16_t limit) {
     return (uint16_t)(n < 0 ? 0 : n > limit ? limit : n);
 }
 
-uint16_t ask_period(uint8_t& period, const char* question) {
+BROUGHT_IN(settings) uint16_t ask_period(uint8_t& period, const char* question) {
     decimal_text(timing_text, sizeof timing_text, period / 2);
     speak_format(question, timing_text);
     if (!line_input(timing_text, 4, " Enter new time now. ")) {
@@ -474,15 +474,15 @@ uint16_t read_window_key(uint16_t scan_code) {
     return 1;
 }
 
-uint16_t set_monitor_time(uint16_t) {
+BROUGHT_IN(settings) uint16_t set_monitor_time(uint16_t) {
     return ask_period(monitor_period, " The current monitor window time is %s tenths of a second. ");
 }
 
-uint16_t set_tracking_time(uint16_t) {
+BROUGHT_IN(settings) uint16_t set_tracking_time(uint16_t) {
     return ask_period(tracking_period, " The current tracking window time is %s tenths of a seconds. ");
 }
 
-uint16_t set_echo_timeout(uint16_t) {
+BROUGHT_IN(settings) uint16_t set_echo_timeout(uint16_t) {
     decimal_text(timing_text, sizeof timing_text, echo_timeout / 2);
     speak_format("The current time out delay is %s tenths of a second. ", timing_text);
     if (line_input(timing_text, 4, "Enter new time out delay. "))

@@ -19,7 +19,7 @@ bool key_waiting() {
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? (uint8_t)(c - ('a' - 'A')) : c; }
 
-void search_from_cursor(const char* text) {
+BROUGHT_IN(windows) void search_from_cursor(const char* text) {
     ReviewCursor start = review_cursor;
     if (search_screen(text)) {
         speak_text(" found. ");
@@ -58,14 +58,14 @@ uint16_t search_screen(const char* text) {
     }
 }
 
-uint16_t find_text(uint16_t) {
+BROUGHT_IN(windows) uint16_t find_text(uint16_t) {
     // A cancelled answer has already stopped the speech in line_input.
     if (!line_input(search_text, search_text_max, "Enter the search text. Press escape to cancel. ")) return 0;
     search_from_cursor(search_text);
     return 0;
 }
 
-uint16_t find_again(uint16_t) {
+BROUGHT_IN(windows) uint16_t find_again(uint16_t) {
     search_from_cursor(search_text);
     return 0;
 }

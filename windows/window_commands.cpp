@@ -20,7 +20,7 @@ uint16_t bank() { return current_bank < bank_count ? current_bank : 0; }
 uint16_t slot_window(uint16_t slot) { return (uint16_t)(bank() * windows_per_bank + slot); }
 
 // The slot a digit key names ('0' is slot 10), or 0 for any other key.
-uint16_t digit_slot(uint16_t key) {
+BROUGHT_IN(windows) uint16_t digit_slot(uint16_t key) {
     uint8_t c = (uint8_t)key;
     if (c < '0' || c > '9') return 0;
     return c == '0' ? (uint16_t)windows_per_bank : (uint16_t)(c - '0');
@@ -74,7 +74,7 @@ BROUGHT_IN(windows) bool ask_marker(const char* format, int value, ScreenMarker&
 
 }  // namespace
 
-uint16_t enter_window(uint16_t) {
+BROUGHT_IN(windows) uint16_t enter_window(uint16_t) {
     leave_window();
     speak_text(" Enter which window.  Press enter for full screen?");
     uint16_t key = get_key();

@@ -39,6 +39,7 @@ SECTIONS
     {
         .overlay_files { *(.overlay.files) . = ALIGN(2); }
         .overlay_windows { *(.overlay.windows) . = ALIGN(2); }
+        .overlay_settings { *(.overlay.settings) . = ALIGN(2); }
     }
     __overlay_area_end = .;
     _end = .;
