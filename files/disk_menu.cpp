@@ -55,7 +55,7 @@ BROUGHT_IN(files) uint16_t disk_menu(uint16_t) {
             tone();
         if (done == 1) break;
     }
-    speak_text(" Disk menu ended.  Now in review mode. ");
+    speak_text(BROUGHT_IN_TEXT(files, " Disk menu ended.  Now in review mode. "));
     // Also over a value a configuration loaded from the menu brought.
     reader_mode = mode_outside_menu;
     menu_running = 0;
@@ -65,28 +65,28 @@ BROUGHT_IN(files) uint16_t disk_menu(uint16_t) {
 BROUGHT_IN(files) uint16_t set_path() {
     char path[path_prefix_size];
     copy_text(path, sizeof path, path_prefix);
-    speak_text(" The path is, ");
+    speak_text(BROUGHT_IN_TEXT(files, " The path is, "));
     spell_text(path);
-    if (!line_input(path, path_input_max, " What is the new path you want to set? ")) {
-        speak_text(" Path unchanged. ");
+    if (!line_input(path, path_input_max, BROUGHT_IN_TEXT(files, " What is the new path you want to set? "))) {
+        speak_text(BROUGHT_IN_TEXT(files, " Path unchanged. "));
         return 0;
     }
     // A plain prefix: no separator is added, the user types the whole of it.
     copy_text(path_prefix, path_prefix_size, path);
     stop_speech(0);
-    speak_text(" Path set to. ");
+    speak_text(BROUGHT_IN_TEXT(files, " Path set to. "));
     spell_text(path_prefix);
     return 1;
 }
 
-BROUGHT_IN(settings) uint16_t send_message(uint16_t) {
-    speak_text(" Type in your message now. Use control left square bracket to put an escape in your message.");
-    if (line_input(synth_message, synth_message_max, " Use control M, for the return character. ")) {
+BROUGHT_IN(dialogs) uint16_t send_message(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(dialogs, " Type in your message now. Use control left square bracket to put an escape in your message."));
+    if (line_input(synth_message, synth_message_max, BROUGHT_IN_TEXT(dialogs, " Use control M, for the return character. "))) {
         // Unaltered, so that the synthesizer's own escape sequences reach it.
         send_raw(synth_message);
         tone();
     } else {
-        speak_text(" message not sent. ");
+        speak_text(BROUGHT_IN_TEXT(dialogs, " message not sent. "));
     }
     return 0;
 }

@@ -8,8 +8,8 @@
 
 enum OverlayGroup : uint8_t {
     overlay_files,    // the disk menu, configuration load and save, the file reader
-    overlay_windows,  // window definition and entry, colours, text search, the inquiry
-    overlay_settings, // the numbers and markers review keys ask for, a message to the synthesizer
+    overlay_windows,  // window definition and entry, colours, text search
+    overlay_dialogs,  // the inquiry, the numbers, times and markers review keys ask for, a message
     overlay_group_count,
     overlay_none = 0xFF,
 };

@@ -39,7 +39,7 @@ BROUGHT_IN(windows) bool ask_colour(const char* question, const char* list_intro
                 return true;
             }
         }
-        speak_text("Invalid color. Try again. ");
+        speak_text(BROUGHT_IN_TEXT(windows, "Invalid color. Try again. "));
     }
 }
 
@@ -63,19 +63,19 @@ bool next_window_cell() {
 BROUGHT_IN(windows) uint16_t choose_colour(uint16_t) {
     any_foreground = 0;
     any_background = 0;
-    if (!ask_colour("What is the foreground color. hit return for a color list, question mark to match any color, "
-                    "or escape to cancel. ",
-                    "To select a foreground, type the first letter of the color. ", 16, any_foreground,
+    if (!ask_colour(BROUGHT_IN_TEXT(windows, "What is the foreground color. hit return for a color list, question mark to match any color, "
+                    "or escape to cancel. "),
+                    BROUGHT_IN_TEXT(windows, "To select a foreground, type the first letter of the color. "), 16, any_foreground,
                     search_foreground))
         return 0;
-    speak_format(" foreground, %s", any_foreground ? " any " : colour_names[search_foreground & 0x0F]);
+    speak_format(BROUGHT_IN_TEXT(windows, " foreground, %s"), any_foreground ? BROUGHT_IN_TEXT(windows, " any ") : colour_names[search_foreground & 0x0F]);
     end_phrase();
-    if (!ask_colour("What is the background color, hit return for a color list, question mark to match any color, "
-                    "escape to cancel. ",
-                    "To select a background, type the first letter of the color. ", 8, any_background,
+    if (!ask_colour(BROUGHT_IN_TEXT(windows, "What is the background color, hit return for a color list, question mark to match any color, "
+                    "escape to cancel. "),
+                    BROUGHT_IN_TEXT(windows, "To select a background, type the first letter of the color. "), 8, any_background,
                     search_background))
         return 0;
-    speak_format(" background, %s", any_background ? " any " : colour_names[search_background & 0x07]);
+    speak_format(BROUGHT_IN_TEXT(windows, " background, %s"), any_background ? BROUGHT_IN_TEXT(windows, " any ") : colour_names[search_background & 0x07]);
     end_phrase();
     return find_colour(0);
 }
@@ -99,10 +99,10 @@ BROUGHT_IN(windows) uint16_t find_colour(uint16_t) {
         found = matching;
     }
     if (found) {
-        speak_text(" found ");
+        speak_text(BROUGHT_IN_TEXT(windows, " found "));
         return 1;
     }
-    speak_text("Color not found. Cursor unchanged. ");
+    speak_text(BROUGHT_IN_TEXT(windows, "Color not found. Cursor unchanged. "));
     review_cursor = start;
     place_hardware_cursor();
     return 0;

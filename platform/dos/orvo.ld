@@ -37,9 +37,9 @@ SECTIONS
     __overlay_area = .;
     OVERLAY __overlay_area : NOCROSSREFS AT (__overlay_load)
     {
-        .overlay_files { *(.overlay.files) . = ALIGN(2); }
-        .overlay_windows { *(.overlay.windows) . = ALIGN(2); }
-        .overlay_settings { *(.overlay.settings) . = ALIGN(2); }
+        .overlay_files { *(.overlay.files .overlay.files.*) . = ALIGN(2); }
+        .overlay_windows { *(.overlay.windows .overlay.windows.*) . = ALIGN(2); }
+        .overlay_dialogs { *(.overlay.dialogs .overlay.dialogs.*) . = ALIGN(2); }
     }
     __overlay_area_end = .;
     _end = .;

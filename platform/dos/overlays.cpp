@@ -12,7 +12,7 @@ extern "C" {
 extern char __overlay_area[];
 extern const char __load_start_overlay_files[], __load_stop_overlay_files[];
 extern const char __load_start_overlay_windows[], __load_stop_overlay_windows[];
-extern const char __load_start_overlay_settings[], __load_stop_overlay_settings[];
+extern const char __load_start_overlay_dialogs[], __load_stop_overlay_dialogs[];
 }
 
 namespace {
@@ -29,7 +29,7 @@ struct GroupPlace {
 const GroupPlace group_places[overlay_group_count] = {
     {__load_start_overlay_files, __load_stop_overlay_files},
     {__load_start_overlay_windows, __load_stop_overlay_windows},
-    {__load_start_overlay_settings, __load_stop_overlay_settings},
+    {__load_start_overlay_dialogs, __load_stop_overlay_dialogs},
 };
 
 // The XMS move of function 0Bh; a handle of 0 is conventional memory, its

@@ -9,3 +9,4 @@
 // All of the program stays in memory here; the simulated PC can still be told
 // that a group cannot be brought in (platform/overlay.h).
 #define BROUGHT_IN(group) __attribute__((noinline))
+#define BROUGHT_IN_TEXT(group, text) (text)
