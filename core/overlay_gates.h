@@ -4,9 +4,8 @@
 
 #include <stdint.h>
 
-#include "platform/overlay.h"
+#include "speech/brought_in.h"
 
-uint16_t disk_menu_gate(uint16_t);
 uint16_t read_help_gate(uint16_t);
 uint16_t inquire_gate(uint16_t);
 uint16_t define_window_gate(uint16_t);
@@ -23,6 +22,3 @@ uint16_t beep_settings_gate(uint16_t);
 uint16_t set_monitor_time_gate(uint16_t);
 uint16_t set_tracking_time_gate(uint16_t);
 uint16_t set_echo_timeout_gate(uint16_t);
-
-// What is said when a group cannot be brought in, before the error tone.
-extern const char overlay_failure_text[];

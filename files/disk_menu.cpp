@@ -7,6 +7,7 @@
 #include "files/text_reader.h"
 #include "platform/text.h"
 #include "speech/beeper.h"
+#include "speech/brought_in.h"
 #include "speech/line_input.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
@@ -27,11 +28,23 @@ const char* const menu_lines[] = {
     " Press escape to exit. ",
 };
 
+// The menu stays resident and brings in each choice: reading a file brings
+// in the reader in place of the disk group.
+BROUGHT_IN(disk) uint16_t disk_choice(uint16_t c) {
+    if (c == 'l') return load_menu();
+    if (c == 's') return save_menu();
+    return set_path();
+}
+
+GATE uint16_t disk_choice_gate(uint16_t c) { return run_brought_in(overlay_disk, disk_choice, c); }
+
+GATE uint16_t read_text_file_gate(uint16_t param) { return run_brought_in(overlay_reader, read_text_file, param); }
+
 }  // namespace
 
 uint16_t user_reader_mode() { return chosen_reader_mode(menu_running ? mode_outside_menu : reader_mode); }
 
-BROUGHT_IN(files) uint16_t disk_menu(uint16_t) {
+uint16_t disk_menu(uint16_t) {
     mode_outside_menu = reader_mode;
     menu_running = 1;
     reader_mode = 2;
@@ -43,38 +56,34 @@ BROUGHT_IN(files) uint16_t disk_menu(uint16_t) {
         uint8_t c = (uint8_t)key;
         if (c >= 'A' && c <= 'Z') c = (uint8_t)(c + 'a' - 'A');
         uint16_t done = 0;
-        if (c == 'l')
-            done = load_menu();
-        else if (c == 's')
-            done = save_menu();
-        else if (c == 'p')
-            done = set_path();
+        if (c == 'l' || c == 's' || c == 'p')
+            done = disk_choice_gate(c);
         else if (c == 'r')
-            done = read_text_file(0);
+            done = read_text_file_gate(0);
         else
             tone();
         if (done == 1) break;
     }
-    speak_text(BROUGHT_IN_TEXT(files, " Disk menu ended.  Now in review mode. "));
+    speak_text(" Disk menu ended.  Now in review mode. ");
     // Also over a value a configuration loaded from the menu brought.
     reader_mode = mode_outside_menu;
     menu_running = 0;
     return 0;
 }
 
-BROUGHT_IN(files) uint16_t set_path() {
+BROUGHT_IN(disk) uint16_t set_path() {
     char path[path_prefix_size];
     copy_text(path, sizeof path, path_prefix);
-    speak_text(BROUGHT_IN_TEXT(files, " The path is, "));
+    speak_text(BROUGHT_IN_TEXT(disk, " The path is, "));
     spell_text(path);
-    if (!line_input(path, path_input_max, BROUGHT_IN_TEXT(files, " What is the new path you want to set? "))) {
-        speak_text(BROUGHT_IN_TEXT(files, " Path unchanged. "));
+    if (!line_input(path, path_input_max, BROUGHT_IN_TEXT(disk, " What is the new path you want to set? "))) {
+        speak_text(BROUGHT_IN_TEXT(disk, " Path unchanged. "));
         return 0;
     }
     // A plain prefix: no separator is added, the user types the whole of it.
     copy_text(path_prefix, path_prefix_size, path);
     stop_speech(0);
-    speak_text(BROUGHT_IN_TEXT(files, " Path set to. "));
+    speak_text(BROUGHT_IN_TEXT(disk, " Path set to. "));
     spell_text(path_prefix);
     return 1;
 }

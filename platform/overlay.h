@@ -7,9 +7,11 @@
 #include "platform.h"
 
 enum OverlayGroup : uint8_t {
-    overlay_files,    // the disk menu, configuration load and save, the file reader
+    overlay_disk,     // the disk menu's choices: configuration load and save, the path
+    overlay_reader,   // the help and text file reader
     overlay_windows,  // window definition and entry, colours, text search
-    overlay_dialogs,  // the inquiry, the numbers, times and markers review keys ask for, a message
+    overlay_inquiry,  // the spoken reports of the windows and the configuration
+    overlay_dialogs,  // the numbers, times and markers review keys ask for, a message
     overlay_group_count,
     overlay_none = 0xFF,
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/overlay_gates.h"
+#include "speech/speech_state.h"
 #include "tests/resident_fixture.h"
 
 namespace {
@@ -20,7 +21,6 @@ struct BroughtInCommand {
 
 // The words are those of the simulated PC's sandbox, which holds no help file.
 const BroughtInCommand commands[] = {
-    {"d", " Orvo disk access menu. ", {"Escape"}},
     {"h", " Unable to open file, orvo.hlp.  Please try another file. ", {}},
     {"i", " Press W, to inquire about windows, C, for configuration data, escape to cancel. ", {"Escape"}},
     {"w", " Now in window bank 1.  Enter window number to define.", {"Escape"}},
@@ -38,6 +38,16 @@ const BroughtInCommand commands[] = {
     {"ctrl+m", " The current monitor window time is 2 tenths of a second. ", {"Escape"}},
     {"ctrl+t", " The current tracking window time is 2 tenths of a seconds. ", {"Escape"}},
 };
+
+// The disk menu stays resident; each of its choices is brought in.
+const BroughtInCommand disk_choices[] = {
+    {"l", " The current file name is, ", {"Escape"}},
+    {"s", " The current file name is, ", {"Escape"}},
+    {"p", " The path is, ", {"Escape"}},
+    {"r", "The current file name is ", {"Escape"}},
+};
+
+const char* const menu_first_line = " Orvo disk access menu. ";
 
 struct OverlayGateTest : fixture::ResidentTest {};
 
@@ -70,4 +80,33 @@ TEST_F(OverlayGateTest, ACommandThatCannotBeBroughtInIsRefusedAloudAndReviewMode
     // The program under Orvo gets its keys again.
     press("x");
     EXPECT_EQ(app_keys, std::vector<uint16_t>{0x2D78});
+}
+
+TEST_F(OverlayGateTest, AChoiceOfTheDiskMenuThatCannotBeBroughtInIsRefusedAndTheMenuGoesOn) {
+    for (const BroughtInCommand& c : disk_choices) {
+        SCOPED_TRACE(c.key);
+        click_on_stop = 0;  // the menu stops speech after each key: only the error tone is heard
+        enter_at(1, 1);
+        press("d");
+        m.clear_output();
+        m.refuse_overlays = true;
+        press(c.key);
+        std::vector<std::string> heard = fixture::phrases(said());
+        ASSERT_GE(heard.size(), 2u);
+        EXPECT_EQ(heard[0], overlay_failure_text);
+        EXPECT_EQ(heard[1], menu_first_line) << "the menu did not go on";
+        EXPECT_EQ(tones(), 1u);
+
+        m.clear_output();
+        m.refuse_overlays = false;
+        press(c.key);
+        heard = fixture::phrases(said());
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard[0].substr(0, std::string(c.first_words).size()), c.first_words);
+        press_all(c.leave);
+        press("Escape");
+        press("Escape");
+        m.clear_output();
+        EXPECT_TRUE(app_keys.empty()) << "a review key reached the application";
+    }
 }

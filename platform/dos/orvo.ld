@@ -37,8 +37,10 @@ SECTIONS
     __overlay_area = .;
     OVERLAY __overlay_area : NOCROSSREFS AT (__overlay_load)
     {
-        .overlay_files { *(.overlay.files .overlay.files.*) . = ALIGN(2); }
+        .overlay_disk { *(.overlay.disk .overlay.disk.*) . = ALIGN(2); }
+        .overlay_reader { *(.overlay.reader .overlay.reader.*) . = ALIGN(2); }
         .overlay_windows { *(.overlay.windows .overlay.windows.*) . = ALIGN(2); }
+        .overlay_inquiry { *(.overlay.inquiry .overlay.inquiry.*) . = ALIGN(2); }
         .overlay_dialogs { *(.overlay.dialogs .overlay.dialogs.*) . = ALIGN(2); }
     }
     __overlay_area_end = .;
