@@ -1,8 +1,8 @@
 #include "files/config_file.h"
 
 #include "files/definition_text.h"
-#include "files/disk_menu.h"
 #include "files/file_names.h"
+#include "files/menu_reader_mode.h"
 #include "files/safe_file.h"
 #include "platform/dos_calls.h"
 #include "platform/shared_state.h"

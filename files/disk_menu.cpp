@@ -4,6 +4,7 @@
 
 #include "files/config_file.h"
 #include "files/file_names.h"
+#include "files/menu_reader_mode.h"
 #include "files/text_reader.h"
 #include "platform/text.h"
 #include "speech/beeper.h"
@@ -14,8 +15,6 @@
 #include "windows/monitor.h"
 
 RESIDENT char synth_message[synth_message_size] = "";
-static RESIDENT uint8_t menu_running = 0;
-static RESIDENT uint16_t mode_outside_menu = 0;
 
 namespace {
 
@@ -41,8 +40,6 @@ GATE uint16_t disk_choice_gate(uint16_t c) { return run_brought_in(overlay_disk,
 GATE uint16_t read_text_file_gate(uint16_t param) { return run_brought_in(overlay_reader, read_text_file, param); }
 
 }  // namespace
-
-uint16_t user_reader_mode() { return chosen_reader_mode(menu_running ? mode_outside_menu : reader_mode); }
 
 uint16_t disk_menu(uint16_t) {
     mode_outside_menu = reader_mode;
