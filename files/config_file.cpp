@@ -119,7 +119,7 @@ bool is_yes(uint16_t key) { return key == 0x1579 || key == 0x1559; }
 // Asks for a new file name, starting from config_name; on acceptance
 // config_name takes the name as typed and working the completed one.
 // Returns false when cancelled.
-BROUGHT_IN(disk) bool ask_file_name(char* working, bool& completed) {
+bool ask_file_name(char* working, bool& completed) {
     copy_text(working, file_name_size, config_name);
     speak_text(" The current file name is, ");
     spell_text(working);
@@ -225,7 +225,7 @@ uint16_t load_config(const char* name) {
     return 1;
 }
 
-BROUGHT_IN(disk) uint16_t save_menu() {
+BROUGHT_IN(save) uint16_t save_menu() {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) return save_aborted();
@@ -256,7 +256,7 @@ BROUGHT_IN(disk) uint16_t save_menu() {
     return write_config(working);
 }
 
-BROUGHT_IN(disk) uint16_t load_menu() {
+BROUGHT_IN(load) uint16_t load_menu() {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) {

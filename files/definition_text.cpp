@@ -64,7 +64,7 @@ enum : uint16_t { line_buffer_size = 80 + 4 };  // longest text, backslash, CR, 
 
 }  // namespace
 
-BROUGHT_IN(disk) int text_file_next(TextFile& file) {
+BROUGHT_IN(load) int text_file_next(TextFile& file) {
     if (file.pushed >= 0) {
         int c = file.pushed;
         file.pushed = -1;
@@ -98,7 +98,7 @@ TextFile text_in_memory(const uint8_t* bytes, uint16_t length) {
     return TextFile{-1, -1, 0, 0, {}, 0, 0, bytes, length};
 }
 
-BROUGHT_IN(disk) char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
+BROUGHT_IN(load) char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
     // Characters past the buffer are taken but not kept, so that a line
     // too long for its field ends where the reader's limit says.
     uint16_t taken = 0, kept = 0;

@@ -28,15 +28,14 @@ const char* const menu_lines[] = {
 };
 
 // The menu stays resident and brings in each choice: reading a file brings
-// in the reader in place of the disk group.
-BROUGHT_IN(disk) uint16_t disk_choice(uint16_t c) {
-    if (c == 'l') return load_menu();
-    if (c == 's') return save_menu();
-    return set_path();
-}
+// in the reader, loading and saving each their own group.
+BROUGHT_IN(load) uint16_t load_choice(uint16_t) { return load_menu(); }
+BROUGHT_IN(save) uint16_t save_choice(uint16_t) { return save_menu(); }
+BROUGHT_IN(dialogs) uint16_t path_choice(uint16_t) { return set_path(); }
 
-GATE uint16_t disk_choice_gate(uint16_t c) { return run_brought_in(overlay_disk, disk_choice, c); }
-
+GATE uint16_t load_choice_gate(uint16_t param) { return run_brought_in(overlay_load, load_choice, param); }
+GATE uint16_t save_choice_gate(uint16_t param) { return run_brought_in(overlay_save, save_choice, param); }
+GATE uint16_t path_choice_gate(uint16_t param) { return run_brought_in(overlay_dialogs, path_choice, param); }
 GATE uint16_t read_text_file_gate(uint16_t param) { return run_brought_in(overlay_reader, read_text_file, param); }
 
 }  // namespace
@@ -53,8 +52,12 @@ uint16_t disk_menu(uint16_t) {
         uint8_t c = (uint8_t)key;
         if (c >= 'A' && c <= 'Z') c = (uint8_t)(c + 'a' - 'A');
         uint16_t done = 0;
-        if (c == 'l' || c == 's' || c == 'p')
-            done = disk_choice_gate(c);
+        if (c == 'l')
+            done = load_choice_gate(0);
+        else if (c == 's')
+            done = save_choice_gate(0);
+        else if (c == 'p')
+            done = path_choice_gate(0);
         else if (c == 'r')
             done = read_text_file_gate(0);
         else
@@ -68,19 +71,19 @@ uint16_t disk_menu(uint16_t) {
     return 0;
 }
 
-BROUGHT_IN(disk) uint16_t set_path() {
+BROUGHT_IN(dialogs) uint16_t set_path() {
     char path[path_prefix_size];
     copy_text(path, sizeof path, path_prefix);
-    speak_text(BROUGHT_IN_TEXT(disk, " The path is, "));
+    speak_text(BROUGHT_IN_TEXT(dialogs, " The path is, "));
     spell_text(path);
-    if (!line_input(path, path_input_max, BROUGHT_IN_TEXT(disk, " What is the new path you want to set? "))) {
-        speak_text(BROUGHT_IN_TEXT(disk, " Path unchanged. "));
+    if (!line_input(path, path_input_max, BROUGHT_IN_TEXT(dialogs, " What is the new path you want to set? "))) {
+        speak_text(BROUGHT_IN_TEXT(dialogs, " Path unchanged. "));
         return 0;
     }
     // A plain prefix: no separator is added, the user types the whole of it.
     copy_text(path_prefix, path_prefix_size, path);
     stop_speech(0);
-    speak_text(BROUGHT_IN_TEXT(disk, " Path set to. "));
+    speak_text(BROUGHT_IN_TEXT(dialogs, " Path set to. "));
     spell_text(path_prefix);
     return 1;
 }

@@ -10,7 +10,7 @@ enum : int { dos_file_not_found = 2 };
 
 // The target's directory (up to its last backslash or colon) followed by
 // name. False when it does not fit.
-BROUGHT_IN(disk) bool beside(char* out, const char* target, const char* name) {
+BROUGHT_IN(save) bool beside(char* out, const char* target, const char* name) {
     uint16_t directory = 0;
     for (uint16_t i = 0; target[i]; i++)
         if (target[i] == '\\' || target[i] == ':') directory = (uint16_t)(i + 1);
@@ -32,7 +32,7 @@ bool same_name(const char* a, const char* b) {
 
 }  // namespace
 
-BROUGHT_IN(disk) bool safe_save_begin(SafeSave& save, const char* target) {
+BROUGHT_IN(save) bool safe_save_begin(SafeSave& save, const char* target) {
     // Both names are tried now, so that a commit cannot fail for want of room.
     char old[file_name_size];
     if (!beside(save.temp, target, "ORVO$NEW.$$$") || !old_name(old, target)) return false;
@@ -49,7 +49,7 @@ uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target) {
     return 0;
 }
 
-BROUGHT_IN(disk) uint16_t safe_save_commit(SafeSave& save, const char* target) {
+BROUGHT_IN(save) uint16_t safe_save_commit(SafeSave& save, const char* target) {
     const char* failure = " Unable to close file, %s. ";
     if (dos_close(save.handle) >= 0) {
         // DOS renames only to a free name: the old file steps aside first and

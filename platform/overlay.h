@@ -7,11 +7,13 @@
 #include "platform.h"
 
 enum OverlayGroup : uint8_t {
-    overlay_disk,     // the disk menu's choices: configuration load and save, the path
+    overlay_load,     // the disk menu's configuration load
+    overlay_save,     // the disk menu's configuration save
     overlay_reader,   // the help and text file reader
-    overlay_windows,  // window definition and entry, colours, text search
+    overlay_windows,  // window definition and entry
+    overlay_search,   // the colour search and the text search
     overlay_inquiry,  // the spoken reports of the windows and the configuration
-    overlay_dialogs,  // the numbers, times and markers review keys ask for, a message
+    overlay_dialogs,  // the numbers, times, markers and path review keys ask for, a message
     overlay_group_count,
     overlay_none = 0xFF,
 };

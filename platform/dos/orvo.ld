@@ -37,9 +37,11 @@ SECTIONS
     __overlay_area = .;
     OVERLAY __overlay_area : NOCROSSREFS AT (__overlay_load)
     {
-        .overlay_disk { *(.overlay.disk .overlay.disk.*) . = ALIGN(2); }
+        .overlay_load { *(.overlay.load .overlay.load.*) . = ALIGN(2); }
+        .overlay_save { *(.overlay.save .overlay.save.*) . = ALIGN(2); }
         .overlay_reader { *(.overlay.reader .overlay.reader.*) . = ALIGN(2); }
         .overlay_windows { *(.overlay.windows .overlay.windows.*) . = ALIGN(2); }
+        .overlay_search { *(.overlay.search .overlay.search.*) . = ALIGN(2); }
         .overlay_inquiry { *(.overlay.inquiry .overlay.inquiry.*) . = ALIGN(2); }
         .overlay_dialogs { *(.overlay.dialogs .overlay.dialogs.*) . = ALIGN(2); }
     }

@@ -10,9 +10,11 @@ extern "C" {
 // From the linker script: the area, and where each group is stored, counted
 // as if the image went on past the start's code.
 extern char __overlay_area[];
-extern const char __load_start_overlay_disk[], __load_stop_overlay_disk[];
+extern const char __load_start_overlay_load[], __load_stop_overlay_load[];
+extern const char __load_start_overlay_save[], __load_stop_overlay_save[];
 extern const char __load_start_overlay_reader[], __load_stop_overlay_reader[];
 extern const char __load_start_overlay_windows[], __load_stop_overlay_windows[];
+extern const char __load_start_overlay_search[], __load_stop_overlay_search[];
 extern const char __load_start_overlay_inquiry[], __load_stop_overlay_inquiry[];
 extern const char __load_start_overlay_dialogs[], __load_stop_overlay_dialogs[];
 }
@@ -29,9 +31,11 @@ struct GroupPlace {
 };
 
 const GroupPlace group_places[overlay_group_count] = {
-    {__load_start_overlay_disk, __load_stop_overlay_disk},
+    {__load_start_overlay_load, __load_stop_overlay_load},
+    {__load_start_overlay_save, __load_stop_overlay_save},
     {__load_start_overlay_reader, __load_stop_overlay_reader},
     {__load_start_overlay_windows, __load_stop_overlay_windows},
+    {__load_start_overlay_search, __load_stop_overlay_search},
     {__load_start_overlay_inquiry, __load_stop_overlay_inquiry},
     {__load_start_overlay_dialogs, __load_stop_overlay_dialogs},
 };
