@@ -5,9 +5,10 @@
                                    after the start, the help still reads (its
                                    code comes from extended memory)
   overlay_checks.py DOSDIR file    XMS off: the help reads (its code read from
-                                   ORVO.COM); with ORVO.COM renamed the inquiry
-                                   is refused aloud with the error tone and
-                                   review mode goes on; named back, it runs
+                                   ORVO.COM); with ORVO.COM renamed, or another
+                                   file in its place, the inquiry is refused
+                                   aloud with the error tone and review mode
+                                   goes on; named back, it runs
   overlay_checks.py DOSDIR release ORVO takes extended memory for its copy and
                                    ORVO quit gives all of it back
 """
@@ -96,6 +97,16 @@ def check_file(dosdir):
         if got != FAILURE:
             failed.append("inquiry with ORVO.COM gone: COM1 received %s, expected %s" %
                           (dosbox_run.escape_bytes(got), dosbox_run.escape_bytes(FAILURE)))
+        # Another ORVO.COM in its place, whose brought-in code differs (another
+        # build, or bytes a disk gave back wrong): not run.
+        whole = open(os.path.join(r.dir, "ORVO.OLD"), "rb").read()
+        tail = bytes(b ^ 0x5A for b in whole[-6000:])
+        open(os.path.join(r.dir, "ORVO.COM"), "wb").write(whole[:-6000] + tail)
+        got = r.heard(["i"])
+        if got != FAILURE:
+            failed.append("inquiry with a changed ORVO.COM: COM1 received %s, expected %s" %
+                          (dosbox_run.escape_bytes(got), dosbox_run.escape_bytes(FAILURE)))
+        os.remove(os.path.join(r.dir, "ORVO.COM"))
         r.rename("ORVO.OLD", "ORVO.COM")
         got = r.heard(["i"])
         if not got.startswith(INQUIRY):

@@ -43,7 +43,7 @@ def main():
     resident = [(a, size, name) for a, size, s, name in functions if not s.startswith(".overlay_")]
     gate = lambda name: "_gate(" in name or "run_brought_in(" in name  # noqa: E731
     # The loader (platform/dos/overlays.cpp) writes the area from its start.
-    loader_names = {"read_from_program_file", "area_far", "bring_in_overlay", "copy_to_extended_memory"}
+    loader_names = {"read_from_program_file", "area_far", "area_sum", "bring_in_overlay", "prepare_overlays"}
     loader = lambda name: name.replace("(anonymous namespace)::", "").split("(")[0] in loader_names  # noqa: E731
 
     def owner(address):

@@ -54,6 +54,10 @@ RESIDENT char program_path[program_path_size] = "";
 RESIDENT uint8_t group_in_area = overlay_none;
 RESIDENT uint32_t xms_entry = 0;
 RESIDENT uint16_t xms_handle = 0;
+// Each group's sum as the start read it: a group read later from a file that
+// has changed since (another version, a read error DOS was told to ignore)
+// is not run.
+RESIDENT uint16_t group_sums[overlay_group_count] = {};
 
 uint16_t group_size(uint8_t group) { return (uint16_t)(group_places[group].stop - group_places[group].start); }
 
@@ -94,6 +98,19 @@ bool read_from_program_file(uint8_t group) {
     return whole;
 }
 
+uint16_t area_sum(uint16_t size) {
+    uint16_t sum = 0;
+    for (uint16_t i = 0; i < size; i++) sum = (uint16_t)((uint16_t)(sum << 1 | sum >> 15) + (uint8_t)__overlay_area[i]);
+    return sum;
+}
+
+void free_extended_memory(uint16_t handle) {
+    Regs r = {};
+    r.set_ax(0x0A00);
+    r.set_dx(handle);
+    xms_call(r);
+}
+
 // The program's own path follows the environment's strings (DOS 3 and
 // later): after the empty string, a count word, then the path.
 START_ONLY void note_program_path() {
@@ -111,11 +128,12 @@ START_ONLY void note_program_path() {
     program_path[0] = '\0';  // too long to keep: only extended memory can serve
 }
 
-START_ONLY void copy_to_extended_memory() {
+// A block for all the groups, or 0 without a driver or the memory.
+START_ONLY uint16_t extended_memory_block() {
     Regs r = {};
     r.set_ax(0x4300);
     raise_interrupt(0x2F, r);
-    if (r.al() != 0x80) return;
+    if (r.al() != 0x80) return 0;
     r = Regs{};
     r.set_ax(0x4310);
     raise_interrupt(0x2F, r);
@@ -124,35 +142,35 @@ START_ONLY void copy_to_extended_memory() {
     r = Regs{};
     r.set_ax(0x0900);
     r.set_dx((uint16_t)((total + 1023) / 1024));
-    if (!xms_call(r)) return;
-    uint16_t handle = r.dx();
-    for (uint8_t g = 0; g < overlay_group_count; g++) {
-        if (!read_from_program_file(g) || !xms_move(0, area_far(), handle, xms_offset(g), group_size(g))) {
-            r = Regs{};
-            r.set_ax(0x0A00);
-            r.set_dx(handle);
-            xms_call(r);
-            group_in_area = overlay_none;
-            return;
-        }
-        group_in_area = g;
-    }
-    xms_handle = handle;
+    return xms_call(r) ? r.dx() : 0;
 }
 
 }  // namespace
 
 START_ONLY void prepare_overlays() {
     note_program_path();
-    copy_to_extended_memory();
+    uint16_t handle = extended_memory_block();
+    for (uint8_t g = 0; g < overlay_group_count; g++) {
+        if (!read_from_program_file(g)) {
+            // Unreadable now, the file will serve no better later.
+            program_path[0] = '\0';
+            group_in_area = overlay_none;
+            if (handle != 0) free_extended_memory(handle);
+            return;
+        }
+        group_sums[g] = area_sum(group_size(g));
+        group_in_area = g;
+        if (handle != 0 && !xms_move(0, area_far(), handle, xms_offset(g), group_size(g))) {
+            free_extended_memory(handle);
+            handle = 0;
+        }
+    }
+    xms_handle = handle;
 }
 
 void release_overlays() {
     if (xms_handle == 0) return;
-    Regs r = {};
-    r.set_ax(0x0A00);
-    r.set_dx(xms_handle);
-    xms_call(r);
+    free_extended_memory(xms_handle);
     xms_handle = 0;
 }
 
@@ -161,7 +179,7 @@ bool bring_in_overlay(OverlayGroup group) {
     if (group_in_area == group) return true;
     group_in_area = overlay_none;
     bool done = (xms_handle != 0 && xms_move(xms_handle, xms_offset(group), 0, area_far(), group_size(group))) ||
-                read_from_program_file(group);
+                (read_from_program_file(group) && area_sum(group_size(group)) == group_sums[group]);
     if (done) group_in_area = group;
     return done;
 }
