@@ -20,7 +20,8 @@ if [ -n "$start_end_symbol" ]; then image=$(( $(hex "$start_end_symbol") - 0x100
 area=0
 area_symbol=$(sym "$elf" __overlay_area)
 [ -n "$area_symbol" ] && area=$(( $(hex "$(sym "$elf" __overlay_area_end)") - $(hex "$area_symbol") ))
-groups=$(objdump -h "$elf" | awk '$2 ~ /^\.overlay_/ { printf "%s%s %d", sep, substr($2, 10), ("0x" $3) + 0; sep = ", " }')
+groups=$(objdump -h "$elf" | awk '$2 ~ /^\.overlay_/ { print substr($2, 10), $3 }' |
+  while read -r name size; do printf '%s %d, ' "$name" "0x$size"; done | sed 's/, $//')
 bss_start=$(hex "$(sym "$elf" __bss_start)")
 end=$(hex "$(sym "$elf" _end)")
 layout=platform/dos/dos_layout.h
