@@ -63,11 +63,11 @@ uint16_t read_char() {
     return c;
 }
 
-bool is_sentence_end(uint16_t c) { return c == 0 || c == '?' || c == '!' || c == '.'; }
+BROUGHT_IN(reader) bool is_sentence_end(uint16_t c) { return c == 0 || c == '?' || c == '!' || c == '.'; }
 
 // After a sentence end: blanks and tabs, then at most one line break
 // (LF CR or CR LF counting as one).
-void skip_after_sentence() {
+BROUGHT_IN(reader) void skip_after_sentence() {
     ReaderFile& f = reader_file;
     int32_t before;
     uint16_t c;
@@ -121,7 +121,7 @@ BROUGHT_IN(reader) void read_previous_unit() {
     read_next_unit();
 }
 
-bool starts_paragraph(const char* unit) {
+BROUGHT_IN(reader) bool starts_paragraph(const char* unit) {
     char c = unit[0];
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
 }

@@ -50,7 +50,7 @@ BROUGHT_IN(search) bool colour_matches(uint8_t attribute) {
 
 }  // namespace
 
-bool next_window_cell() {
+BROUGHT_IN(search) bool next_window_cell() {
     const ScreenWindow& w = current_window_record();
     ReviewCursor before = review_cursor;
     cursor_right();

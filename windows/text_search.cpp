@@ -32,7 +32,7 @@ BROUGHT_IN(search) void search_from_cursor(const char* text) {
 
 }  // namespace
 
-uint16_t search_screen(const char* text) {
+BROUGHT_IN(search) uint16_t search_screen(const char* text) {
     // The cell under the review cursor never starts a match.
     bool more = next_window_cell();
     for (;;) {
