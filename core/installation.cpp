@@ -10,6 +10,7 @@
 #include "files/file_names.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
+#include "platform/overlay.h"
 #include "platform/text.h"
 #include "speech/beeper.h"
 #include "speech/port_driver.h"
@@ -334,6 +335,8 @@ START_ONLY void install_resident() {
     review_stack_offset = (uint16_t)((uint32_t)paragraphs * 16 - 4);
 
     installation_done = finish_installation();
+    // The program's path is in the environment's block.
+    prepare_overlays();
     // ORVOPATH was read at the start: the environment's block goes back to
     // DOS, and the PSP no longer names it.
     uint16_t environment = peek16(own_psp, psp_environment);

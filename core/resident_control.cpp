@@ -6,6 +6,7 @@
 #include "core/timer_hook.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
+#include "platform/overlay.h"
 #include "platform/text.h"
 
 // Another start finds this text at the same offset of the resident copy's
@@ -142,6 +143,7 @@ uint16_t presence_command(uint16_t) {
 }
 
 void uninstall() {
+    release_overlays();
     for (const HookedVector& h : hooked_vectors) dos_set_vector(h.number, saved_vectors[h.saved]);
     if (command_vector != 0) {
         dos_set_vector((uint8_t)command_vector, FarPtr{0, 0});

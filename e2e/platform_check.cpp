@@ -670,6 +670,30 @@ int program_main(int argc, char** argv) {
         dos_close(report_handle);
         return 0;
     }
+    // "PCHECK xms N": the free extended memory the XMS driver reports, in
+    // KB, into XMSN.TXT (0 without a driver).
+    if (argc == 3 && is_word(argv[1], "xms")) {
+        char name[] = "XMS0.TXT";
+        name[3] = argv[2][0];
+        Regs r = regs_with_ax(0x4300);
+        raise_interrupt(0x2F, r);
+        uint32_t free_kb = 0;
+        if (r.al() == 0x80) {
+            r = regs_with_ax(0x4310);
+            raise_interrupt(0x2F, r);
+            uint32_t entry = (uint32_t)r.es << 16 | r.bx();
+            r = regs_with_ax(0x0800);
+            orvo_call_xms(entry, &r);
+            free_kb = r.dx();
+        }
+        report_handle = dos_create(name);
+        if (report_handle < 0) return 2;
+        put("xms");
+        field("free", free_kb);
+        end_line();
+        dos_close(report_handle);
+        return 0;
+    }
     // "PCHECK say WORD...": the words through the BIOS teletype, as programs
     // that write through the video service do (the shell does not).
     if (argc >= 3 && is_word(argv[1], "say")) {

@@ -1,8 +1,8 @@
 #include "files/config_file.h"
 
 #include "files/definition_text.h"
-#include "files/disk_menu.h"
 #include "files/file_names.h"
+#include "files/menu_reader_mode.h"
 #include "files/safe_file.h"
 #include "platform/dos_calls.h"
 #include "platform/shared_state.h"
@@ -228,7 +228,7 @@ uint16_t load_config(const char* name) {
     return 1;
 }
 
-uint16_t save_menu() {
+BROUGHT_IN(save) uint16_t save_menu() {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) return save_aborted();
@@ -259,7 +259,7 @@ uint16_t save_menu() {
     return write_config(working);
 }
 
-uint16_t load_menu() {
+BROUGHT_IN(load) uint16_t load_menu() {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) {

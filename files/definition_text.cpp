@@ -136,7 +136,7 @@ TextFile text_in_memory(const uint8_t* bytes, uint16_t length) {
     return TextFile{-1, -1, 0, 0, {}, 0, 0, bytes, length};
 }
 
-char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
+BROUGHT_IN(load) char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
     read_whole_field(buffer, limit, file, buffer_size);
     return buffer;
 }

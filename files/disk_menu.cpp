@@ -4,17 +4,17 @@
 
 #include "files/config_file.h"
 #include "files/file_names.h"
+#include "files/menu_reader_mode.h"
 #include "files/text_reader.h"
 #include "platform/text.h"
 #include "speech/beeper.h"
+#include "speech/brought_in.h"
 #include "speech/line_input.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "windows/monitor.h"
 
 RESIDENT char synth_message[synth_message_size] = "";
-static RESIDENT uint8_t menu_running = 0;
-static RESIDENT uint16_t mode_outside_menu = 0;
 
 namespace {
 
@@ -27,9 +27,18 @@ const char* const menu_lines[] = {
     " Press escape to exit. ",
 };
 
-}  // namespace
+// The menu stays resident and brings in each choice: reading a file brings
+// in the reader, loading and saving each their own group.
+BROUGHT_IN(load) uint16_t load_choice(uint16_t) { return load_menu(); }
+BROUGHT_IN(save) uint16_t save_choice(uint16_t) { return save_menu(); }
+BROUGHT_IN(dialogs) uint16_t path_choice(uint16_t) { return set_path(); }
 
-uint16_t user_reader_mode() { return chosen_reader_mode(menu_running ? mode_outside_menu : reader_mode); }
+GATE uint16_t load_choice_gate(uint16_t param) { return run_brought_in(overlay_load, load_choice, param); }
+GATE uint16_t save_choice_gate(uint16_t param) { return run_brought_in(overlay_save, save_choice, param); }
+GATE uint16_t path_choice_gate(uint16_t param) { return run_brought_in(overlay_dialogs, path_choice, param); }
+GATE uint16_t read_text_file_gate(uint16_t param) { return run_brought_in(overlay_reader, read_text_file, param); }
+
+}  // namespace
 
 uint16_t disk_menu(uint16_t) {
     mode_outside_menu = reader_mode;
@@ -44,13 +53,13 @@ uint16_t disk_menu(uint16_t) {
         if (c >= 'A' && c <= 'Z') c = (uint8_t)(c + 'a' - 'A');
         uint16_t done = 0;
         if (c == 'l')
-            done = load_menu();
+            done = load_choice_gate(0);
         else if (c == 's')
-            done = save_menu();
+            done = save_choice_gate(0);
         else if (c == 'p')
-            done = set_path();
+            done = path_choice_gate(0);
         else if (c == 'r')
-            done = read_text_file(0);
+            done = read_text_file_gate(0);
         else
             tone();
         if (done == 1) break;
@@ -62,31 +71,31 @@ uint16_t disk_menu(uint16_t) {
     return 0;
 }
 
-uint16_t set_path() {
+BROUGHT_IN(dialogs) uint16_t set_path() {
     char path[path_prefix_size];
     copy_text(path, sizeof path, path_prefix);
-    speak_text(" The path is, ");
+    speak_text(BROUGHT_IN_TEXT(dialogs, " The path is, "));
     spell_text(path);
-    if (!line_input(path, path_input_max, " What is the new path you want to set? ")) {
-        speak_text(" Path unchanged. ");
+    if (!line_input(path, path_input_max, BROUGHT_IN_TEXT(dialogs, " What is the new path you want to set? "))) {
+        speak_text(BROUGHT_IN_TEXT(dialogs, " Path unchanged. "));
         return 0;
     }
     // A plain prefix: no separator is added, the user types the whole of it.
     copy_text(path_prefix, path_prefix_size, path);
     stop_speech(0);
-    speak_text(" Path set to. ");
+    speak_text(BROUGHT_IN_TEXT(dialogs, " Path set to. "));
     spell_text(path_prefix);
     return 1;
 }
 
-uint16_t send_message(uint16_t) {
-    speak_text(" Type in your message now. Use control left square bracket to put an escape in your message.");
-    if (line_input(synth_message, synth_message_max, " Use control M, for the return character. ")) {
+BROUGHT_IN(dialogs) uint16_t send_message(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(dialogs, " Type in your message now. Use control left square bracket to put an escape in your message."));
+    if (line_input(synth_message, synth_message_max, BROUGHT_IN_TEXT(dialogs, " Use control M, for the return character. "))) {
         // Unaltered, so that the synthesizer's own escape sequences reach it.
         send_raw(synth_message);
         tone();
     } else {
-        speak_text(" message not sent. ");
+        speak_text(BROUGHT_IN_TEXT(dialogs, " message not sent. "));
     }
     return 0;
 }

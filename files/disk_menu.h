@@ -8,7 +8,5 @@ enum : uint16_t { synth_message_size = 82, synth_message_max = 80, path_input_ma
 extern char synth_message[synth_message_size];
 
 uint16_t disk_menu(uint16_t);
-// The reader mode the user chose: the menu holds mode 2 while it runs.
-uint16_t user_reader_mode();
 uint16_t set_path();
 uint16_t send_message(uint16_t);

@@ -21,14 +21,14 @@ namespace {
 
 // Asked of the keyboard service beneath ours, so that neither the reading
 // engine nor the echo sees the key, and it stays for the command loop.
-bool key_waiting() {
+BROUGHT_IN(inquiry) bool key_waiting() {
     bool none = true;
     raw_key_service(0x0100, &none);
     return !none;
 }
 
 // The answer to a question, or 0 after Escape (speech stopped, tones sounded).
-uint16_t ask(const char* question, uint16_t escape_tones) {
+BROUGHT_IN(inquiry) uint16_t ask(const char* question, uint16_t escape_tones) {
     speak_text(question);
     uint16_t key = get_key();
     stop_speech(0);
@@ -40,28 +40,28 @@ uint16_t ask(const char* question, uint16_t escape_tones) {
     return 0;
 }
 
-uint8_t lower(uint16_t key) {
+BROUGHT_IN(inquiry) uint8_t lower(uint16_t key) {
     uint8_t c = (uint8_t)key;
     return c >= 'A' && c <= 'Z' ? (uint8_t)(c + ('a' - 'A')) : c;
 }
 
 // Windows are named by their table number, as entering and defining them
 // name them, whichever bank's heading they come under.
-void report_window(uint16_t number) {
+BROUGHT_IN(inquiry) void report_window(uint16_t number) {
     const ScreenWindow& w = window_table[number < window_count ? number : 0];
     if (number == 0) {
-        speak_text(" Now in full screen. ");
+        speak_text(BROUGHT_IN_TEXT(inquiry, " Now in full screen. "));
     } else {
         if (w.top == 1 && w.left == 1 && w.bottom == 25 && w.right == 80 && w.related == 0) {
-            speak_format(" Window %d undefined. ", (int)number);
+            speak_format(BROUGHT_IN_TEXT(inquiry, " Window %d undefined. "), (int)number);
         } else {
-            speak_format(" Window %d, from line %d, column %d to line %d, column %d.\r", (int)number, w.top, w.left,
+            speak_format(BROUGHT_IN_TEXT(inquiry, " Window %d, from line %d, column %d to line %d, column %d.\r"), (int)number, w.top, w.left,
                          w.bottom, w.right);
             if (w.monitored == 1) {
-                speak_format(" reads window %d. ", w.related);
+                speak_format(BROUGHT_IN_TEXT(inquiry, " reads window %d. "), w.related);
             } else if (w.related != 0) {
-                speak_format(" Tracking color %d,", w.related);
-                speak_format(" at line %d, column %d. ", w.bar_row, w.bar_column);
+                speak_format(BROUGHT_IN_TEXT(inquiry, " Tracking color %d,"), w.related);
+                speak_format(BROUGHT_IN_TEXT(inquiry, " at line %d, column %d. "), w.bar_row, w.bar_column);
             }
         }
     }
@@ -69,10 +69,10 @@ void report_window(uint16_t number) {
 }
 
 // False when a key cut the report short.
-bool report_windows() {
-    speak_text("Press any key to cancel. ");
+BROUGHT_IN(inquiry) bool report_windows() {
+    speak_text(BROUGHT_IN_TEXT(inquiry, "Press any key to cancel. "));
     for (uint8_t bank = inquiry_first_bank; bank <= inquiry_last_bank && bank < bank_count; bank++) {
-        speak_format("Bank %d. ", bank + 1);
+        speak_format(BROUGHT_IN_TEXT(inquiry, "Bank %d. "), bank + 1);
         end_phrase();
         uint8_t first = inquiry_first_slot, last = inquiry_last_slot;
         if (inquiry_window != inquiry_slot_range) first = last = 0;
@@ -89,9 +89,9 @@ bool report_windows() {
 }
 
 // Chooses the windows to report. False when the inquiry ends here.
-bool choose_windows() {
-    uint16_t key = ask(" Press C, for current window, W, to inquire about a window by number, B, for a bank, A, "
-                       "for all windows, or escape to cancel. ",
+BROUGHT_IN(inquiry) bool choose_windows() {
+    uint16_t key = ask(BROUGHT_IN_TEXT(inquiry, " Press C, for current window, W, to inquire about a window by number, B, for a bank, A, "
+                       "for all windows, or escape to cancel. "),
                        2);
     if (!key) return false;
     uint8_t bank = current_bank < bank_count ? (uint8_t)current_bank : 0;
@@ -104,7 +104,7 @@ bool choose_windows() {
         inquiry_window = inquiry_slot_range;
         break;
     case 'w': {
-        uint16_t answer = ask(" Enter window number. ", 1);
+        uint16_t answer = ask(BROUGHT_IN_TEXT(inquiry, " Enter window number. "), 1);
         if (!answer) return false;
         uint8_t digit = (uint8_t)answer;
         // A key that names no slot is refused, as Escape would be.
@@ -119,7 +119,7 @@ bool choose_windows() {
         break;
     }
     case 'b': {
-        uint16_t answer = ask(" Enter bank number. ", 1);
+        uint16_t answer = ask(BROUGHT_IN_TEXT(inquiry, " Enter bank number. "), 1);
         if (!answer) return false;
         uint8_t digit = (uint8_t)answer;
         if (digit < '1' || digit > '0' + bank_count) {
@@ -146,32 +146,32 @@ bool choose_windows() {
     return true;
 }
 
-void report_configuration() {
-    speak_format(" The configuration file is %s. ", config_name);
-    speak_format(" The description is: %s. ", config_description);
+BROUGHT_IN(inquiry) void report_configuration() {
+    speak_format(BROUGHT_IN_TEXT(inquiry, " The configuration file is %s. "), config_name);
+    speak_format(BROUGHT_IN_TEXT(inquiry, " The description is: %s. "), config_description);
     // The definition's name may fill its field with no terminator.
     char name[sizeof current_definition().name + 1];
     for (uint16_t i = 0; i < sizeof name - 1; i++) name[i] = current_definition().name[i];
     name[sizeof name - 1] = '\0';
-    speak_format(" The synthesizer is %s. ", name);
+    speak_format(BROUGHT_IN_TEXT(inquiry, " The synthesizer is %s. "), name);
     if (current_window)
-        speak_format(" window %d. ", current_window);
+        speak_format(BROUGHT_IN_TEXT(inquiry, " window %d. "), current_window);
     else
-        speak_format(" in full screen. ");
+        speak_format(BROUGHT_IN_TEXT(inquiry, " in full screen. "));
     uint16_t t = monitor_period / 2;
-    speak_format(" Monitor window timing is %d point %d seconds. ", t / 10, t % 10);
+    speak_format(BROUGHT_IN_TEXT(inquiry, " Monitor window timing is %d point %d seconds. "), t / 10, t % 10);
     t = tracking_period / 2;
-    speak_format(" Tracking window timing is %d point %d seconds. ", t / 10, t % 10);
-    speak_format(" Beeper length, %ld, pitch, %ld, separation, %ld. ", beep_length, beep_pitch, beep_separation);
-    speak_format(" Speech rate is %d. ", speech_rate);
-    speak_format(" Keyboard in mode %d. ", reader_mode + 1);
+    speak_format(BROUGHT_IN_TEXT(inquiry, " Tracking window timing is %d point %d seconds. "), t / 10, t % 10);
+    speak_format(BROUGHT_IN_TEXT(inquiry, " Beeper length, %ld, pitch, %ld, separation, %ld. "), beep_length, beep_pitch, beep_separation);
+    speak_format(BROUGHT_IN_TEXT(inquiry, " Speech rate is %d. "), speech_rate);
+    speak_format(BROUGHT_IN_TEXT(inquiry, " Keyboard in mode %d. "), reader_mode + 1);
     end_phrase();
 }
 
 }  // namespace
 
-uint16_t inquire(uint16_t) {
-    uint16_t key = ask(" Press W, to inquire about windows, C, for configuration data, escape to cancel. ", 1);
+BROUGHT_IN(inquiry) uint16_t inquire(uint16_t) {
+    uint16_t key = ask(BROUGHT_IN_TEXT(inquiry, " Press W, to inquire about windows, C, for configuration data, escape to cancel. "), 1);
     if (!key) return 0;
     switch (lower(key)) {
     case 'w':
@@ -183,6 +183,6 @@ uint16_t inquire(uint16_t) {
     default:
         break;
     }
-    speak_text("You are now in review mode. ");
+    speak_text(BROUGHT_IN_TEXT(inquiry, "You are now in review mode. "));
     return 0;
 }

@@ -10,7 +10,7 @@ enum : int { dos_file_not_found = 2, attribute_read_only = 0x01, attribute_direc
 
 // The target's directory (up to its last backslash or colon) followed by
 // name. False when it does not fit.
-bool beside(char* out, const char* target, const char* name) {
+BROUGHT_IN(save) bool beside(char* out, const char* target, const char* name) {
     uint16_t directory = 0;
     for (uint16_t i = 0; target[i]; i++)
         if (target[i] == '\\' || target[i] == ':') directory = (uint16_t)(i + 1);
@@ -39,7 +39,7 @@ uint16_t written_badly(SafeSave& save, uint16_t error, const char* target) {
 
 }  // namespace
 
-bool safe_save_begin(SafeSave& save, const char* target) {
+BROUGHT_IN(save) bool safe_save_begin(SafeSave& save, const char* target) {
     // Both names are tried now, so that a commit cannot fail for want of room.
     char old[file_name_size];
     if (!beside(save.temp, target, "ORVO$NEW.$$$") || !old_name(old, target)) return false;
@@ -65,7 +65,7 @@ uint16_t safe_save_failed(SafeSave& save, uint16_t error, const char* target) {
     return written_badly(save, error, target);
 }
 
-uint16_t safe_save_commit(SafeSave& save, const char* target, uint16_t length) {
+BROUGHT_IN(save) uint16_t safe_save_commit(SafeSave& save, const char* target, uint16_t length) {
     const char* failure = " Unable to close file, %s. ";
     int handle = -1;
     if (dos_close(save.handle) >= 0 && (handle = dos_open(save.temp, 0)) < 0) return written_badly(save, 1, target);

@@ -63,11 +63,11 @@ uint16_t read_char() {
     return c;
 }
 
-bool is_sentence_end(uint16_t c) { return c == 0 || c == '?' || c == '!' || c == '.'; }
+BROUGHT_IN(reader) bool is_sentence_end(uint16_t c) { return c == 0 || c == '?' || c == '!' || c == '.'; }
 
 // After a sentence end: blanks and tabs, then at most one line break
 // (LF CR or CR LF counting as one).
-void skip_after_sentence() {
+BROUGHT_IN(reader) void skip_after_sentence() {
     ReaderFile& f = reader_file;
     int32_t before;
     uint16_t c;
@@ -83,7 +83,7 @@ void skip_after_sentence() {
     f.position = before;
 }
 
-void read_next_unit() {
+BROUGHT_IN(reader) void read_next_unit() {
     uint16_t length = 0;
     for (;;) {
         uint16_t c = read_char();
@@ -100,7 +100,7 @@ void read_next_unit() {
     reader_unit[length] = '\0';
 }
 
-void read_previous_unit() {
+BROUGHT_IN(reader) void read_previous_unit() {
     ReaderFile& f = reader_file;
     int32_t at = f.position;
     uint16_t ends = 0;
@@ -121,14 +121,14 @@ void read_previous_unit() {
     read_next_unit();
 }
 
-bool starts_paragraph(const char* unit) {
+BROUGHT_IN(reader) bool starts_paragraph(const char* unit) {
     char c = unit[0];
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
 }
 
 bool has_form_feed(const char* unit) { return find_char(unit, (char)form_feed) != nullptr; }
 
-void count_unit() {
+BROUGHT_IN(reader) void count_unit() {
     if (starts_paragraph(reader_unit)) reader_paragraph++;
     if (has_form_feed(reader_unit)) reader_page++;
 }
@@ -146,7 +146,7 @@ void rewind_to_first() {
     reader_paragraph = 0;
 }
 
-void speak_unit() {
+BROUGHT_IN(reader) void speak_unit() {
     if (reader_unit[0] == '\0') {
         // The end: the reader stands at the start again, so that Right
         // reads the first sentence and Home is not needed.
@@ -188,7 +188,7 @@ void unit_current_at(int32_t position) {
 
 // Reads on, counting, to the unit that brings the page (or paragraph) count
 // to target, or to the end.
-void forward_to(bool by_page, uint16_t target) {
+BROUGHT_IN(reader) void forward_to(bool by_page, uint16_t target) {
     while (next_counted()) {
         if (by_page ? has_form_feed(reader_unit) && reader_page == target
                     : starts_paragraph(reader_unit) && reader_paragraph == target)
@@ -248,12 +248,12 @@ char* read_unit(uint16_t mode) {
     return reader_unit;
 }
 
-uint16_t text_reader(char* name) {
+BROUGHT_IN(reader) uint16_t text_reader(char* name) {
     tone();
-    add_default_extension(name, ".hlp");
+    add_default_extension(name, BROUGHT_IN_TEXT(reader, ".hlp"));
     int handle = dos_open(name, 0);
     if (handle < 0) {
-        speak_format(" Unable to open file, %s.  Please try another file. ", name);
+        speak_format(BROUGHT_IN_TEXT(reader, " Unable to open file, %s.  Please try another file. "), name);
         end_phrase();
         return 0;
     }
@@ -295,16 +295,16 @@ uint16_t text_reader(char* name) {
             rewind_to_first();
             count_unit();
         } else if (c == 'p') {
-            speak_format(" Page %d, paragraph %d. ", reader_page, reader_paragraph);
+            speak_format(BROUGHT_IN_TEXT(reader, " Page %d, paragraph %d. "), reader_page, reader_paragraph);
         } else if (c == 'm' || c == 'g') {
-            uint16_t digit = marker_digit(c == 'm' ? " Set which marker? " : " Go to which marker? ");
+            uint16_t digit = marker_digit(c == 'm' ? BROUGHT_IN_TEXT(reader, " Set which marker? ") : BROUGHT_IN_TEXT(reader, " Go to which marker? "));
             if (digit == end_of_file) continue;
             if (digit >= reader_marker_count || (c == 'g' && reader_markers[digit] == 0)) {
-                say("Invalid marker.");
+                say(BROUGHT_IN_TEXT(reader, "Invalid marker."));
                 if (c == 'm') continue;
             } else if (c == 'm') {
                 reader_markers[digit] = reader_file.position;
-                say("Marker set.");
+                say(BROUGHT_IN_TEXT(reader, "Marker set."));
                 continue;
             } else {
                 unit_current_at(reader_markers[digit]);
@@ -314,9 +314,9 @@ uint16_t text_reader(char* name) {
             if (c == 'f' || search_text[0] == '\0') {
                 char typed[reader_search_size];
                 copy_text(typed, sizeof typed, search_text);
-                if (!line_input(typed, reader_search_size - 1, "Enter text to find. ")) continue;
+                if (!line_input(typed, reader_search_size - 1, BROUGHT_IN_TEXT(reader, "Enter text to find. "))) continue;
                 copy_text(search_text, sizeof search_text, typed);
-                speak_format("Searching for %s. ", typed);
+                speak_format(BROUGHT_IN_TEXT(reader, "Searching for %s. "), typed);
                 upper_case(search_text);
             }
             search(search_text);
@@ -330,19 +330,19 @@ uint16_t text_reader(char* name) {
     return 1;
 }
 
-uint16_t read_help(uint16_t) {
+BROUGHT_IN(reader) uint16_t read_help(uint16_t) {
     text_reader(help_file_name);
-    speak_text(pending_review_key != 0 ? " Help mode ended. " : " You are now in review mode. ");
+    speak_text(pending_review_key != 0 ? BROUGHT_IN_TEXT(reader, " Help mode ended. ") : BROUGHT_IN_TEXT(reader, " You are now in review mode. "));
     return 0;
 }
 
-uint16_t read_text_file(uint16_t) {
-    speak_text("The current file name is ");
+BROUGHT_IN(reader) uint16_t read_text_file(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(reader, "The current file name is "));
     spell_text(text_file_name);
     if (!line_input(text_file_name, 30,
-                    "Enter the name of a file to read or press return to use existing file. "))
+                    BROUGHT_IN_TEXT(reader, "Enter the name of a file to read or press return to use existing file. ")))
         return 0;
     if (!text_reader(text_file_name)) return 0;
-    speak_text(" End of read. ");
+    speak_text(BROUGHT_IN_TEXT(reader, " End of read. "));
     return 1;
 }

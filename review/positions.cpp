@@ -117,21 +117,21 @@ uint16_t jump_to_line(uint16_t) {
     return 1;
 }
 
-uint16_t jump_to_column(uint16_t) {
+BROUGHT_IN(dialogs) uint16_t jump_to_column(uint16_t) {
     review_cursor.row = screen_cursor().row;
-    speak_text(" Jump to which column?");
+    speak_text(BROUGHT_IN_TEXT(dialogs, " Jump to which column?"));
     int n = read_number(false);
     if (n == cancelled) return 1;
     const ScreenWindow& w = current_window_record();
     if (move_within(n, w.left, w.right, review_cursor.column))
         place_hardware_cursor();
     else
-        speak_text("Invalid column ");
+        speak_text(BROUGHT_IN_TEXT(dialogs, "Invalid column "));
     return 1;
 }
 
-uint16_t go_to_marker(uint16_t) {
-    speak_text(" Go to which marker?");
+BROUGHT_IN(dialogs) uint16_t go_to_marker(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(dialogs, " Go to which marker?"));
     uint16_t key;
     if (!answer_key(key)) return 1;
     int index = letter_index(key);
@@ -142,18 +142,18 @@ uint16_t go_to_marker(uint16_t) {
     return 1;
 }
 
-uint16_t set_marker(uint16_t) {
-    speak_text(" What is the letter name of this marker?");
+BROUGHT_IN(dialogs) uint16_t set_marker(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(dialogs, " What is the letter name of this marker?"));
     uint16_t key;
     if (!answer_key(key)) return 1;
     int index = letter_index(key);
     ScreenMarker at = screen_cursor();
     // A cursor below the 25th row (a taller text mode) is no marker either.
     if (index < 0 || !write_marker((char)('A' + index), at)) {
-        speak_text(" Marker not set. ");
+        speak_text(BROUGHT_IN_TEXT(dialogs, " Marker not set. "));
         return 1;
     }
-    speak_format(" Marker %c at line %d, column %d. ", 'A' + index, at.row, at.column);
+    speak_format(BROUGHT_IN_TEXT(dialogs, " Marker %c at line %d, column %d. "), 'A' + index, at.row, at.column);
     end_phrase();
     return 1;
 }

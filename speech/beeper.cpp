@@ -70,8 +70,8 @@ void tones(uint16_t count) {
     tones_busy = 0;
 }
 
-uint16_t beep_settings(uint16_t) {
-    speak_text("Type l, to set beep length, p, to set pitch, s, to set separation. ");
+BROUGHT_IN(dialogs) uint16_t beep_settings(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(dialogs, "Type l, to set beep length, p, to set pitch, s, to set separation. "));
     uint16_t key = get_key();
     stop_speech(0);
     if (key == key_escape) return 1;
@@ -94,10 +94,10 @@ uint16_t beep_settings(uint16_t) {
     return 1;
 }
 
-void adjust_beep(int32_t& setting, bool inverted) {
+BROUGHT_IN(dialogs) void adjust_beep(int32_t& setting, bool inverted) {
     const int32_t remembered = setting;
-    speak_text("Change beep sound with plus and minus keys. ");
-    speak_text("Press return to accept or escape to cancel changes. ");
+    speak_text(BROUGHT_IN_TEXT(dialogs, "Change beep sound with plus and minus keys. "));
+    speak_text(BROUGHT_IN_TEXT(dialogs, "Press return to accept or escape to cancel changes. "));
     tones(3);
     for (;;) {
         uint16_t key = get_key();

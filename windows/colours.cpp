@@ -15,7 +15,7 @@ RESIDENT uint8_t any_background = 0;
 namespace {
 
 // One colour question, asked until answered. Returns false on Escape.
-bool ask_colour(const char* question, const char* list_intro, uint8_t count, uint8_t& any, uint8_t& colour) {
+BROUGHT_IN(search) bool ask_colour(const char* question, const char* list_intro, uint8_t count, uint8_t& any, uint8_t& colour) {
     for (;;) {
         speak_text(question);
         uint16_t key = get_key();
@@ -39,18 +39,18 @@ bool ask_colour(const char* question, const char* list_intro, uint8_t count, uin
                 return true;
             }
         }
-        speak_text("Invalid color. Try again. ");
+        speak_text(BROUGHT_IN_TEXT(search, "Invalid color. Try again. "));
     }
 }
 
-bool colour_matches(uint8_t attribute) {
+BROUGHT_IN(search) bool colour_matches(uint8_t attribute) {
     return (any_foreground || (attribute & 0x0F) == search_foreground) &&
            (any_background || (attribute >> 4) == search_background);
 }
 
 }  // namespace
 
-bool next_window_cell() {
+BROUGHT_IN(search) bool next_window_cell() {
     const ScreenWindow& w = current_window_record();
     ReviewCursor before = review_cursor;
     cursor_right();
@@ -60,27 +60,27 @@ bool next_window_cell() {
     return moved && !(review_cursor.row == w.bottom && review_cursor.column == w.right);
 }
 
-uint16_t choose_colour(uint16_t) {
+BROUGHT_IN(search) uint16_t choose_colour(uint16_t) {
     any_foreground = 0;
     any_background = 0;
-    if (!ask_colour("What is the foreground color. hit return for a color list, question mark to match any color, "
-                    "or escape to cancel. ",
-                    "To select a foreground, type the first letter of the color. ", 16, any_foreground,
+    if (!ask_colour(BROUGHT_IN_TEXT(search, "What is the foreground color. hit return for a color list, question mark to match any color, "
+                    "or escape to cancel. "),
+                    BROUGHT_IN_TEXT(search, "To select a foreground, type the first letter of the color. "), 16, any_foreground,
                     search_foreground))
         return 0;
-    speak_format(" foreground, %s", any_foreground ? " any " : colour_names[search_foreground & 0x0F]);
+    speak_format(BROUGHT_IN_TEXT(search, " foreground, %s"), any_foreground ? BROUGHT_IN_TEXT(search, " any ") : colour_names[search_foreground & 0x0F]);
     end_phrase();
-    if (!ask_colour("What is the background color, hit return for a color list, question mark to match any color, "
-                    "escape to cancel. ",
-                    "To select a background, type the first letter of the color. ", 8, any_background,
+    if (!ask_colour(BROUGHT_IN_TEXT(search, "What is the background color, hit return for a color list, question mark to match any color, "
+                    "escape to cancel. "),
+                    BROUGHT_IN_TEXT(search, "To select a background, type the first letter of the color. "), 8, any_background,
                     search_background))
         return 0;
-    speak_format(" background, %s", any_background ? " any " : colour_names[search_background & 0x07]);
+    speak_format(BROUGHT_IN_TEXT(search, " background, %s"), any_background ? BROUGHT_IN_TEXT(search, " any ") : colour_names[search_background & 0x07]);
     end_phrase();
     return find_colour(0);
 }
 
-uint16_t find_colour(uint16_t) {
+BROUGHT_IN(search) uint16_t find_colour(uint16_t) {
     ReviewCursor start = review_cursor;
     // Past the run of matching cells the cursor stands in, then on to the
     // next match.
@@ -99,10 +99,10 @@ uint16_t find_colour(uint16_t) {
         found = matching;
     }
     if (found) {
-        speak_text(" found ");
+        speak_text(BROUGHT_IN_TEXT(search, " found "));
         return 1;
     }
-    speak_text("Color not found. Cursor unchanged. ");
+    speak_text(BROUGHT_IN_TEXT(search, "Color not found. Cursor unchanged. "));
     review_cursor = start;
     place_hardware_cursor();
     return 0;

@@ -203,18 +203,18 @@ uint16_t leading_number(const char* text, uint16_t limit) {
     return (uint16_t)(n < 0 ? 0 : n > limit ? limit : n);
 }
 
-uint16_t ask_period(uint8_t& period, const char* question) {
+BROUGHT_IN(dialogs) uint16_t ask_period(uint8_t& period, const char* question) {
     decimal_text(timing_text, sizeof timing_text, period / 2);
     speak_format(question, timing_text);
-    if (!line_input(timing_text, 4, " Enter new time now. ")) {
-        speak_text(" Canceled. ");
+    if (!line_input(timing_text, 4, BROUGHT_IN_TEXT(dialogs, " Enter new time now. "))) {
+        speak_text(BROUGHT_IN_TEXT(dialogs, " Canceled. "));
         return 0;
     }
     period = (uint8_t)(2 * leading_number(timing_text, max_period_tenths));
     // The value kept, not the text typed: an entry beyond the limit, below
     // zero or without a number is held, and the user hears what holds.
     decimal_text(timing_text, sizeof timing_text, period / 2);
-    speak_format(" New timing set for %s tenths of a seconds. ", timing_text);
+    speak_format(BROUGHT_IN_TEXT(dialogs, " New timing set for %s tenths of a seconds. "), timing_text);
     end_phrase();
     return 0;
 }
@@ -474,18 +474,18 @@ uint16_t read_window_key(uint16_t scan_code) {
     return 1;
 }
 
-uint16_t set_monitor_time(uint16_t) {
-    return ask_period(monitor_period, " The current monitor window time is %s tenths of a second. ");
+BROUGHT_IN(dialogs) uint16_t set_monitor_time(uint16_t) {
+    return ask_period(monitor_period, BROUGHT_IN_TEXT(dialogs, " The current monitor window time is %s tenths of a second. "));
 }
 
-uint16_t set_tracking_time(uint16_t) {
-    return ask_period(tracking_period, " The current tracking window time is %s tenths of a seconds. ");
+BROUGHT_IN(dialogs) uint16_t set_tracking_time(uint16_t) {
+    return ask_period(tracking_period, BROUGHT_IN_TEXT(dialogs, " The current tracking window time is %s tenths of a seconds. "));
 }
 
-uint16_t set_echo_timeout(uint16_t) {
+BROUGHT_IN(dialogs) uint16_t set_echo_timeout(uint16_t) {
     decimal_text(timing_text, sizeof timing_text, echo_timeout / 2);
-    speak_format("The current time out delay is %s tenths of a second. ", timing_text);
-    if (line_input(timing_text, 4, "Enter new time out delay. "))
+    speak_format(BROUGHT_IN_TEXT(dialogs, "The current time out delay is %s tenths of a second. "), timing_text);
+    if (line_input(timing_text, 4, BROUGHT_IN_TEXT(dialogs, "Enter new time out delay. ")))
         echo_timeout = (uint16_t)(2 * leading_number(timing_text, 9999));
     stop_speech(0);
     return 0;

@@ -19,20 +19,20 @@ bool key_waiting() {
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? (uint8_t)(c - ('a' - 'A')) : c; }
 
-void search_from_cursor(const char* text) {
+BROUGHT_IN(search) void search_from_cursor(const char* text) {
     ReviewCursor start = review_cursor;
     if (search_screen(text)) {
-        speak_text(" found. ");
+        speak_text(BROUGHT_IN_TEXT(search, " found. "));
         return;
     }
     review_cursor = start;
     place_hardware_cursor();
-    speak_text(" not found. ");
+    speak_text(BROUGHT_IN_TEXT(search, " not found. "));
 }
 
 }  // namespace
 
-uint16_t search_screen(const char* text) {
+BROUGHT_IN(search) uint16_t search_screen(const char* text) {
     // The cell under the review cursor never starts a match.
     bool more = next_window_cell();
     for (;;) {
@@ -58,14 +58,14 @@ uint16_t search_screen(const char* text) {
     }
 }
 
-uint16_t find_text(uint16_t) {
+BROUGHT_IN(search) uint16_t find_text(uint16_t) {
     // A cancelled answer has already stopped the speech in line_input.
-    if (!line_input(search_text, search_text_max, "Enter the search text. Press escape to cancel. ")) return 0;
+    if (!line_input(search_text, search_text_max, BROUGHT_IN_TEXT(search, "Enter the search text. Press escape to cancel. "))) return 0;
     search_from_cursor(search_text);
     return 0;
 }
 
-uint16_t find_again(uint16_t) {
+BROUGHT_IN(search) uint16_t find_again(uint16_t) {
     search_from_cursor(search_text);
     return 0;
 }

@@ -20,7 +20,7 @@ uint16_t bank() { return current_bank < bank_count ? current_bank : 0; }
 uint16_t slot_window(uint16_t slot) { return (uint16_t)(bank() * windows_per_bank + slot); }
 
 // The slot a digit key names ('0' is slot 10), or 0 for any other key.
-uint16_t digit_slot(uint16_t key) {
+BROUGHT_IN(windows) uint16_t digit_slot(uint16_t key) {
     uint8_t c = (uint8_t)key;
     if (c < '0' || c > '9') return 0;
     return c == '0' ? (uint16_t)windows_per_bank : (uint16_t)(c - '0');
@@ -63,7 +63,7 @@ uint16_t prompt_key(const char* format, int value = 0) {
 }
 
 // False when the answer is Esc or names no marker (refused with a tone).
-bool ask_marker(const char* format, int value, ScreenMarker& marker) {
+BROUGHT_IN(windows) bool ask_marker(const char* format, int value, ScreenMarker& marker) {
     uint16_t key = prompt_key(format, value);
     stop_speech(0);
     if (key == key_escape) return false;
@@ -74,9 +74,9 @@ bool ask_marker(const char* format, int value, ScreenMarker& marker) {
 
 }  // namespace
 
-uint16_t enter_window(uint16_t) {
+BROUGHT_IN(windows) uint16_t enter_window(uint16_t) {
     leave_window();
-    speak_text(" Enter which window.  Press enter for full screen?");
+    speak_text(BROUGHT_IN_TEXT(windows, " Enter which window.  Press enter for full screen?"));
     uint16_t key = get_key();
     if (key == key_escape) return 1;
     stop_speech(0);
@@ -102,10 +102,10 @@ uint16_t select_window(uint16_t scan_code) {
     return 1;
 }
 
-uint16_t define_window(uint16_t) {
+BROUGHT_IN(windows) uint16_t define_window(uint16_t) {
     ReviewCursor bar_cell = review_cursor;
 
-    uint16_t key = prompt_key(" Now in window bank %d.  Enter window number to define.", bank() + 1);
+    uint16_t key = prompt_key(BROUGHT_IN_TEXT(windows, " Now in window bank %d.  Enter window number to define."), bank() + 1);
     if (key == key_escape) return 1;
     stop_speech(0);
     uint16_t slot = digit_slot(key);
@@ -116,8 +116,8 @@ uint16_t define_window(uint16_t) {
     uint16_t n = slot_window(slot);
 
     ScreenMarker first, second;
-    if (!ask_marker(" What is the beginning marker letter for window %d?", n, first)) return 1;
-    if (!ask_marker(" What is the ending marker letter?", 0, second)) return 1;
+    if (!ask_marker(BROUGHT_IN_TEXT(windows, " What is the beginning marker letter for window %d?"), n, first)) return 1;
+    if (!ask_marker(BROUGHT_IN_TEXT(windows, " What is the ending marker letter?"), 0, second)) return 1;
 
     // Markers given in either order span the same rectangle: an inverted one
     // would have no cells and could not be loaded back from a configuration.
@@ -132,42 +132,42 @@ uint16_t define_window(uint16_t) {
     w.size = (uint16_t)((w.bottom - w.top + 1) * 2 * (w.right - w.left + 1));
     w.monitored = 0;
     w.related = 0;
-    speak_format(" Window %d defined from line %d, column %d to line %d, column %d. ", n, w.top, w.left, w.bottom,
+    speak_format(BROUGHT_IN_TEXT(windows, " Window %d defined from line %d, column %d to line %d, column %d. "), n, w.top, w.left, w.bottom,
                  w.right);
     end_phrase();
 
     if (w.size <= monitor_size_max) {
         key = prompt_key(
-            " If you want to monitor this window, type the number of its related read window. If not, just hit "
-            "return. ");
+            BROUGHT_IN_TEXT(windows, " If you want to monitor this window, type the number of its related read window. If not, just hit "
+            "return. "));
         if (key == key_enter) return 1;
         stop_speech(0);
         if (key == key_escape) return 1;
         uint16_t related = digit_slot(key);
         if (related == 0) {
             stop_speech(0);
-            speak_text(" Invalid window number.  Monitor not set. ");
+            speak_text(BROUGHT_IN_TEXT(windows, " Invalid window number.  Monitor not set. "));
             return 1;
         }
         uint16_t r = slot_window(related);
         w.monitored = 1;
         w.related = (uint8_t)r;
         take_snapshot(n);
-        speak_format(" Window %d will be red when window %d changes. ", r, n);
+        speak_format(BROUGHT_IN_TEXT(windows, " Window %d will be red when window %d changes. "), r, n);
         end_phrase();
         return 1;
     }
 
-    key = prompt_key(" Is this a color bar tracking window? Type y, for yes. ");
+    key = prompt_key(BROUGHT_IN_TEXT(windows, " Is this a color bar tracking window? Type y, for yes. "));
     stop_speech(0);
     if (upper(key) != 'Y') {
-        speak_text(" Color bar not set. ");
+        speak_text(BROUGHT_IN_TEXT(windows, " Color bar not set. "));
         return 1;
     }
     w.related = attribute_at(bar_cell.column, bar_cell.row);
     w.bar_row = w.top;
     w.bar_column = w.left;
-    speak_format(" Color bar tracking set to attribute %d. ", w.related);
+    speak_format(BROUGHT_IN_TEXT(windows, " Color bar tracking set to attribute %d. "), w.related);
     end_phrase();
     return 1;
 }

@@ -93,10 +93,11 @@ $(OUT)/BENCH.elf: $(OBJ)/e2e/bench.cpp.o $(DOS_OBJ) $(COMMON_OBJ) platform/dos/o
 # The image with an MZ header that asks for just the memory it uses (so LH
 # can load it high); the size report reads the image.
 $(OUT)/ORVO.COM: $(OUT)/ORVO.elf platform/dos/size_report.sh platform/dos/exe_header.py \
-  platform/dos/check_start_only.py
+  platform/dos/check_start_only.py platform/dos/check_brought_in.py
 	@$(OBJCOPY) -O binary $< $(OUT)/ORVO.bin
 	@sh platform/dos/size_report.sh $< $(OUT)/ORVO.bin >/dev/null
 	@python3 platform/dos/check_start_only.py $<
+	@python3 platform/dos/check_brought_in.py $<
 	@python3 platform/dos/exe_header.py $< $(OUT)/ORVO.bin $@ \
 	  $(STACK_RESERVE) $$(awk '$$2 == "DOS_STARTUP_STACK" { print $$3 }' platform/dos/dos_layout.h)
 

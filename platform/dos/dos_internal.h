@@ -12,6 +12,8 @@ extern "C" {
 #define ORVO_STACK_ARGS __attribute__((regparm(0)))
 ORVO_STACK_ARGS void orvo_raise_interrupt(uint32_t number, Regs* r);
 ORVO_STACK_ARGS void orvo_call_far(uint32_t target, Regs* r);
+// A plain far call, no flags pushed: how an XMS driver is entered.
+ORVO_STACK_ARGS void orvo_call_xms(uint32_t target, Regs* r);
 ORVO_STACK_ARGS void orvo_run_on_stack(uint32_t top, void (*fn)());
 // Arguments in registers (EAX, EDX, ECX), as C++ passes them.
 uint16_t orvo_call_far_ax_dx(uint32_t target, uint32_t ax, uint32_t dx);

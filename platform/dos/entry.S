@@ -328,6 +328,19 @@ orvo_call_far:
         STORE_FRAME
         CALL_OUT_END
 
+// void orvo_call_xms(uint32_t target, Regs* r)
+// A far call without the flags: an XMS driver returns with RETF.
+        .globl  orvo_call_xms
+orvo_call_xms:
+        CALL_OUT_BEGIN
+        movl    26(%esp), %ebp
+        pushl   %ebp
+        FRAME_STATUS_FLAGS
+        LOAD_FRAME
+        lcallw  *26(%esp)
+        STORE_FRAME
+        CALL_OUT_END
+
 // uint16_t orvo_call_far_ax_dx(uint32_t target, uint32_t ax, uint32_t dx)
 // call_far for a handler that needs only AX and DX: target in EAX, AX in
 // EDX, DX in ECX (register arguments). The other registers reach the handler

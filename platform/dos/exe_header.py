@@ -9,7 +9,9 @@ block under 64 KB, so LH could never place ORVO in an upper memory block.
 With the header DOS reads the size it needs instead; the name may stay
 ORVO.COM, since DOS goes by the signature. The image is linked at offset 100h
 of the PSP's segment: CS and SS start 10h paragraphs below the load segment,
-which is the PSP, so every offset stays as in the .COM.
+which is the PSP, so every offset stays as in the .COM. The groups of
+review-mode code follow the loaded part in the file, where DOS does not load
+them: the header's size ends with the start's code.
 """
 
 import struct
@@ -28,7 +30,13 @@ def symbol(elf, name):
 
 def main():
     elf, image_path, out_path, reserve, startup_stack = sys.argv[1:6]
-    image = open(image_path, "rb").read()
+    whole = open(image_path, "rb").read()
+    # What DOS loads ends with the start's code; the groups of review-mode
+    # code stored past it are read by the program itself when needed.
+    loaded = symbol(elf, "__start_only_end") - 0x100
+    if loaded > len(whole):
+        raise SystemExit("exe_header: the image is shorter than the start's code")
+    image = whole[:loaded]
     end = symbol(elf, "_end")
     # Paragraphs from the PSP: what stays resident (data, zero-filled data,
     # the review-mode reserve) and what the start's stack needs.
@@ -62,7 +70,7 @@ def main():
     )
     header += b"\0" * (header_paragraphs * 16 - len(header))
     with open(out_path, "wb") as f:
-        f.write(header + image)
+        f.write(header + whole)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,15 @@ elf="$1"
 com="$2"
 sym() { nm "$elf" | awk -v s="$2" '$3 == s { print $1 }' | head -n1; }
 hex() { printf '%d' "0x$1"; }
-image=$(wc -c < "$com")
+start_end_symbol=$(sym "$elf" __start_only_end)
+# What DOS loads ends with the start's code; the groups of review-mode code
+# stored after it share one area of the resident part.
+if [ -n "$start_end_symbol" ]; then image=$(( $(hex "$start_end_symbol") - 0x100 )); else image=$(wc -c < "$com"); fi
+area=0
+area_symbol=$(sym "$elf" __overlay_area)
+[ -n "$area_symbol" ] && area=$(( $(hex "$(sym "$elf" __overlay_area_end)") - $(hex "$area_symbol") ))
+groups=$(objdump -h "$elf" | awk '$2 ~ /^\.overlay_/ { print substr($2, 10), $3 }' |
+  while read -r name size; do printf '%s %d, ' "$name" "0x$size"; done | sed 's/, $//')
 bss_start=$(hex "$(sym "$elf" __bss_start)")
 end=$(hex "$(sym "$elf" _end)")
 layout=platform/dos/dos_layout.h
@@ -38,6 +46,7 @@ fi
 left=$(( 65536 - top ))
 echo "ORVO.COM: image $image bytes, zero-filled $((end - bss_start)) bytes" \
   "(entry stacks $stacks), data end $(printf '%04Xh' "$end"), start-only code $start_bytes bytes (not kept)"
+[ -n "$groups" ] && echo "ORVO.COM: brought-in code area $area bytes (groups: $groups)"
 echo "ORVO.COM: resident $paragraphs paragraphs ($((paragraphs * 16)) bytes with the review stack reserve $reserve)"
 if [ "$left" -lt 0 ]; then
   echo "ORVO.COM does not fit in its segment: $((-left)) bytes over" >&2

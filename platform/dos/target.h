@@ -12,3 +12,14 @@
         static START_ONLY_DATA const char start_text_[] = text; \
         start_text_;                                          \
     })
+// Code only review-mode commands run, kept out of the resident image: each
+// group is linked at one shared area and brought into it from XMS or from
+// ORVO.COM when a command of the group starts (platform/overlay.h).
+#define BROUGHT_IN(group) __attribute__((section(".overlay." #group), noinline))
+// A text literal that only brought-in code of the group uses, brought in
+// with it.
+#define BROUGHT_IN_TEXT(group, text)                                                 \
+    ({                                                                               \
+        static __attribute__((section(".overlay." #group ".text"))) const char text_[] = text; \
+        text_;                                                                       \
+    })

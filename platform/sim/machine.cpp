@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "platform/bios_calls.h"
+#include "platform/overlay.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine_internal.h"
 
@@ -1296,5 +1297,15 @@ uint16_t program_data_end() {
 }
 
 void run_on_stack(uint16_t, void (*fn)()) { fn(); }
+
+bool bring_in_overlay(OverlayGroup group) {
+    if (!sim::current_machine) sim::fatal("no sim::Machine exists");
+    sim::current_machine->overlay_requests++;
+    return group < overlay_group_count && !sim::current_machine->refuse_overlays;
+}
+
+void prepare_overlays() {}
+
+void release_overlays() {}
 
 void spin(uint32_t count) { pc().spin(count); }

@@ -155,6 +155,12 @@ public:
     // most 65535 of them; that many by default). Writes do not use them up.
     void set_disk_free(uint32_t bytes);
 
+    // The program's code is all in memory here; with refuse_overlays set, a
+    // group of review-mode code cannot be brought in, as on DOS when ORVO.COM
+    // is gone. Every attempt is counted.
+    bool refuse_overlays = false;
+    uint32_t overlay_requests = 0;
+
     // --- vectors -------------------------------------------------------------
     FarPtr vector(uint8_t number) const;
     void set_vector(uint8_t number, FarPtr target);

@@ -6,3 +6,7 @@
 #define START_ONLY
 #define START_ONLY_DATA
 #define START_TEXT(text) (text)
+// All of the program stays in memory here; the simulated PC can still be told
+// that a group cannot be brought in (platform/overlay.h).
+#define BROUGHT_IN(group) __attribute__((noinline))
+#define BROUGHT_IN_TEXT(group, text) (text)
