@@ -429,7 +429,9 @@ int run(char** argv) {
     poke8(orvo.segment, orvo.monitoring_enabled, 1);
     wait_ticks(period * 3 + 2);  // the first checks take the snapshots
     put_line("monitor_period", period);
-    TickCost monitored = tick_cost(period);
+    // Every tick as it came over ten periods: a round of checks may span
+    // more ticks than a period holds.
+    TickCost monitored = each_tick((uint16_t)(10 * period));
     put_line("monitored_tick", monitored.average);
     put_line("monitored_tick_dearest", monitored.dearest);
     poke8(orvo.segment, orvo.monitoring_enabled, 0);

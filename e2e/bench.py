@@ -131,8 +131,8 @@ def figures(v, free, seg, room=None):
     period = v["monitor_period"]
     monitored = v["monitored_tick"] - overhead - bare
     dearest = v["monitored_tick_dearest"] - overhead - bare
-    rows.append(("background tick, 10 monitored windows, screen unchanged", "dearest %d, average %d (over the %d ticks of a "
-                 "check period); bare BIOS tick %d" % (dearest, monitored, period, bare), "<= 1,000 every tick"))
+    rows.append(("background tick, 10 monitored windows, screen unchanged", "dearest %d, average %d (every tick of ten "
+                 "check periods of %d ticks); bare BIOS tick %d" % (dearest, monitored, period, bare), "<= 1,000 every tick"))
     idle = v["idle_tick"] - overhead - bare
     idle_dearest = v["idle_tick_dearest"] - overhead - bare
     rows.append(("background tick, idle", "dearest %d, average %d" % (idle_dearest, idle), "<= 150"))

@@ -178,7 +178,8 @@ TEST_F(MonitorTest, EveryMonitoredWindowOfTheBankHasItsTurnInARound) {
         size_t first_tick = 0;
         for (const std::string& name : names) first_tick += said().find(name) != std::string::npos;
         EXPECT_LT(first_tick, names.size()) << "not every window on one tick: " << said();
-        tick(4);
+        // The rest of this round and the whole next one.
+        tick(10);
         for (const std::string& name : names) {
             size_t at = said().find(name);
             EXPECT_NE(at, std::string::npos) << name << " in " << said();

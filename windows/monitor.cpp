@@ -37,10 +37,11 @@ static RESIDENT char timing_text[8] = "";
 
 namespace {
 
-// A check round looks at the monitored windows a few a tick, so that no tick
+// A check round looks at the monitored windows two a tick, so that no tick
 // takes them all: ten windows' compares in one tick cost three ticks'
-// worth of time.
-enum : uint16_t { shift_warning_ticks = 18, max_period_tenths = 127, checks_per_tick = 3 };
+// worth of time, and three a tick came to just over a thousand
+// instructions.
+enum : uint16_t { shift_warning_ticks = 18, max_period_tenths = 127, checks_per_tick = 2 };
 
 const uint8_t lock_bits[3] = {shift_scroll_lock, shift_caps_lock, shift_num_lock};
 
