@@ -507,7 +507,7 @@ DEMO = [
     ("wait", 4.0, None),
     ("type", "ver", "ver: DOS shows its version, and Orvo reads it as it appears (new text)"),
     ("keys", ["Return"], None),
-    ("wait", 5.0, None),
+    ("wait", 3.0, None),
     ("keys", ["shift+Return"], "Shift+Enter: review mode (one tone)"),
     ("wait", 1.0, None),
     ("keys", ["Up", "Up", "Home", "Return"], "Up, Up, Home, Enter: read the line with the version"),
@@ -521,7 +521,7 @@ DEMO = [
     ("keys", ["alt+Return"], None),
     ("wait", 4.0, None),
     ("keys", ["Return"], "Enter: the listing is read line by line as it appears; a key stops it"),
-    ("wait", 4.0, None),
+    ("wait", 2.5, None),
     ("keys", ["Escape"], None),
     ("wait", 1.0, None),
 ]
