@@ -233,13 +233,13 @@ BROUGHT_IN(save) uint16_t save_menu() {
     bool completed = false;
     if (!ask_file_name(working, completed)) return save_aborted();
     stop_speech(0);
-    speak_text(" Type S, to save a synthesizer definition, or C, to save the entire configuration. ");
+    speak_text(BROUGHT_IN_TEXT(save, " Type S, to save a synthesizer definition, or C, to save the entire configuration. "));
     if (is_key(get_key(), 's')) {
         // The text form goes to the name as typed, which may be the
         // configuration itself (the default answer is orvo.cfg).
         if (holds_configuration(config_name)) {
             stop_speech(0);
-            speak_format(" %s is a configuration file. To replace it with the synthesizer definition, type y, for yes. ",
+            speak_format(BROUGHT_IN_TEXT(save, " %s is a configuration file. To replace it with the synthesizer definition, type y, for yes. "),
                          config_name);
             if (!is_yes(get_key())) return save_aborted();
             stop_speech(0);
@@ -247,9 +247,9 @@ BROUGHT_IN(save) uint16_t save_menu() {
         return save_definition_text(config_name);
     }
     stop_speech(0);
-    speak_format(" The current description of this configuration is %s. ", config_description);
+    speak_format(BROUGHT_IN_TEXT(save, " The current description of this configuration is %s. "), config_description);
     if (!line_input(config_description, config_description_max,
-                    "Enter a new description, press return to keep this one, or hit escape to cancel."))
+                    BROUGHT_IN_TEXT(save, "Enter a new description, press return to keep this one, or hit escape to cancel.")))
         return save_aborted();
     stop_speech(0);
     if (!completed) {
@@ -263,11 +263,11 @@ BROUGHT_IN(load) uint16_t load_menu() {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) {
-        speak_text(" Load aborted. ");
+        speak_text(BROUGHT_IN_TEXT(load, " Load aborted. "));
         return 0;
     }
     stop_speech(0);
-    speak_text(" Type S, to load a synthesizer definition, or C, to load an entire configuration. ");
+    speak_text(BROUGHT_IN_TEXT(load, " Type S, to load a synthesizer definition, or C, to load an entire configuration. "));
     uint16_t key = get_key();
     stop_speech(0);
     uint16_t result;
