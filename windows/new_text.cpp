@@ -26,7 +26,6 @@ enum : uint16_t {
     cursor_offset = 0x0050,
 };
 
-
 constexpr NewTextWatch& w = new_text_watch;
 
 // The digests of each row as it was last taken in (read, or passed over).
@@ -119,7 +118,8 @@ uint32_t monitored_rows() {
     const ScreenWindow* win = &window_table[current_bank * windows_per_bank + 1];
     for (uint16_t slot = 0; slot < windows_per_bank; slot++, win++)
         if (win->monitored == 1)
-            for (uint16_t r = win->top; r <= win->bottom && r <= rows; r++) mask |= bit((uint16_t)(r - 1));
+            for (uint16_t r = win->top ? win->top : 1; r <= win->bottom && r <= rows; r++)
+                mask |= bit((uint16_t)(r - 1));
     return mask;
 }
 
@@ -215,7 +215,6 @@ void read_next_row() {
     stamp[r] = now();
     read_row(r);
 }
-
 
 }  // namespace
 
