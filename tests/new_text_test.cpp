@@ -214,33 +214,48 @@ TEST_F(NewTextTest, WaitsWhileReviewModeRuns) {
     EXPECT_EQ(heard(), (std::vector<std::string>{"written during review"}));
 }
 
-// A whole screen that redraws itself with new text every second, no key
-// pressed, is heard once, then once more when it stops; a page brought by a
-// key is read whole each time.
-TEST_F(NewTextTest, ScreenThatRedrawsItselfIsHeldButPagesByKeyAreRead) {
-    auto page = [&](int n) {
-        for (int row = 1; row <= 25; row++)
-            m.put_text(1, row, "page " + std::to_string(n) + " row " + std::to_string(row) + "    ");
-    };
-    for (int n = 1; n <= 6; n++) {
-        page(n);
-        tick(18);
-    }
-    std::vector<std::string> p = heard();
-    EXPECT_LE(p.size(), 25u) << "one page at most while it redraws";
-    m.clear_output();
-    tick(150);
-    p = heard();
-    ASSERT_EQ(p.size(), 25u) << said();
-    EXPECT_EQ(p[0], "page 6 row 1");
-
-    for (int n = 7; n <= 9; n++) {
+// Output that scrolls past every row on the screen, twice within a few
+// seconds and with no key pressed: each new page is read whole, not held as
+// chatter.
+TEST_F(NewTextTest, PagesOfOutputInARowAreEachReadWhole) {
+    for (int page = 1; page <= 2; page++) {
         m.clear_output();
-        press("Next");
-        page(n);
-        tick(40);
-        p = heard();
-        ASSERT_FALSE(p.empty()) << "page " << n;
-        EXPECT_EQ(p.back(), "page " + std::to_string(n) + " row 25");
+        std::string text;
+        for (int i = 1; i <= 30; i++) text += "page " + std::to_string(page) + " line " + std::to_string(i) + "\r\n";
+        print(text, 40);
+        std::vector<std::string> p = heard();
+        ASSERT_EQ(p.size(), 24u) << said();
+        EXPECT_EQ(p.front(), "page " + std::to_string(page) + " line 7");
+        EXPECT_EQ(p.back(), "page " + std::to_string(page) + " line 30");
+    }
+}
+
+// A command typed quickly on a bare prompt, then the screen cleared: the
+// new prompt holds what the old row held before the typing, and is new text
+// all the same.
+TEST_F(NewTextTest, PromptOnAClearedScreenIsRead) {
+    for (const char* key : {"c", "l", "s", "Return"}) press(key);
+    tick(40);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"C:\\>"}));
+}
+
+// A command typed halfway down the screen whose output pushes every row off
+// it, in two bursts: the row the Enter key was pressed on has scrolled away
+// with the rest, and no line of the output is taken for it.
+TEST_F(NewTextTest, OutputThatPushesTheCommandLineOffIsReadWhole) {
+    for (int row = 1; row <= 25; row++) m.put_text(1, row, "filler " + std::to_string(row));
+    place_cursor(1, 15);
+    tick(60);
+    m.clear_output();
+    press("Return");
+    std::string first, second;
+    for (int i = 1; i <= 40; i++) first += "output line " + std::to_string(i) + "\r\n";
+    for (int i = 41; i <= 48; i++) second += "output line " + std::to_string(i) + "\r\n";
+    print(first, 4);
+    print(second, 60);
+    std::vector<std::string> p = heard();
+    for (int i = 25; i <= 48; i++) {
+        std::string line = "output line " + std::to_string(i);
+        EXPECT_EQ(std::count(p.begin(), p.end(), line), 1) << line << " in " << said();
     }
 }

@@ -41,7 +41,6 @@ RESIDENT uint8_t still = 0;       // whole looks in a row that found no change
 RESIDENT uint8_t echoed = 0;
 RESIDENT uint8_t cut = 0;         // a key asked the row being read to stop
 RESIDENT uint8_t reading = 0;     // a row is being sent
-RESIDENT uint16_t last_page = 0;  // when most of the screen last changed
 
 uint16_t look_at(uint16_t half) {
     return text_cells_digest(w.text_segment, (uint16_t)(half * w.half_pairs * 4), w.half_pairs);
@@ -96,13 +95,16 @@ bool look() {
 }
 
 // How far the heard rows moved up: the shift under which most rows with
-// text on them are found again (0 when none is).
+// text on them are found again (0 when none is). A row typed on since it was
+// heard is no evidence: what it held then (a bare prompt, say) may be what
+// a new row holds now.
 uint16_t scroll_of(const uint16_t* fresh) {
     uint16_t best_shift = 0, best = 0;
     for (uint16_t shift = 0; shift < rows; shift++) {
         uint16_t found = 0;
         for (uint16_t r = 0; r + shift < rows; r++)
-            if (fresh[r] != blank_row && fresh[r] == heard[r + shift]) found++;
+            if (fresh[r] != blank_row && fresh[r] == heard[r + shift] && !(typed & bit((uint16_t)(r + shift))))
+                found++;
         if (found > best) {
             best = found;
             best_shift = shift;
@@ -129,30 +131,30 @@ void take_in() {
     for (uint16_t r = 0; r < rows; r++) fresh[r] = seen_row(r);
     uint16_t shift = scroll_of(fresh);
     uint32_t held = w.held >> shift, due = w.due >> shift;
-    uint32_t passed_over = (typed >> shift) | monitored_rows();
-    // Chatter is a few rows changing where they stand, or whole pages coming
-    // again and again with no key pressed (a screen that redraws itself); a
-    // new page after a key or a pause is read whole.
+    // Chatter is a few rows changing where they stand; most of the screen
+    // new is a new page (output that scrolled past every row heard, a
+    // program's next screen), read whole. A new page has no room for the
+    // rows typed on: they scrolled away or were drawn over.
     uint16_t changes = 0;
     for (uint16_t r = 0; r + shift < rows; r++)
         if (fresh[r] != heard[r + shift]) changes++;
     uint16_t t = now();
-    bool local = changes <= rows / 3, chatter = local;
-    if (!local) {
-        chatter = typed == 0 && (uint16_t)(t - last_page) < chatter_ticks;
-        last_page = t;
-    }
+    bool local = changes <= rows / 3;
+    uint32_t passed_over = (local ? typed >> shift : 0) | monitored_rows();
     for (uint16_t r = 0; r < rows; r++) {
         uint32_t b = bit(r);
         uint16_t from = (uint16_t)(r + shift);
         bool changed = from >= rows || fresh[r] != heard[from];
         stamp[r] = from < rows ? stamp[from] : (uint16_t)(t - chatter_ticks);
         heard[r] = fresh[r];
+        // A row gone blank is forgotten: what comes on it next is new, not
+        // chatter.
+        if (fresh[r] == blank_row) stamp[r] = (uint16_t)(t - chatter_ticks);
         uint16_t age = (uint16_t)(t - stamp[r]);
         if (fresh[r] == blank_row || (passed_over & b) || (echoed && changed)) {
             held &= ~b;
             due &= ~b;
-        } else if (changed && chatter && ((held & b) || age < chatter_ticks || !local)) {
+        } else if (changed && local && ((held & b) || age < chatter_ticks)) {
             held |= b;
             due &= ~b;
             stamp[r] = t;
@@ -228,7 +230,6 @@ void new_text_baseline() {
         heard[r] = seen_row(r);
         stamp[r] = t;
     }
-    last_page = t;
     w.awake = still = echoed = 0;
     w.last_cursor = peek16(bios_data_segment, cursor_offset);
 }

@@ -11,8 +11,8 @@
 // window covers, nor anything the screen echo spoke already. A row that
 // changes again within five seconds of being read waits until it has held
 // still for three seconds: a clock or a counter is heard once, then only
-// when it stops; so does a whole screen that redraws itself again within
-// five seconds with no key pressed. Any key drops what is left to read.
+// when it stops. Most of the screen new at once is a new page, read whole.
+// Any key drops what is left to read.
 #pragma once
 
 #include <stdint.h>
