@@ -12,9 +12,13 @@ and 32-bit pointers to them in the resident data. Calls from one group into
 another are refused by the linker (NOCROSSREFS).
 """
 
+import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_start_only import code_pointers_in_data, sections  # noqa: E402
 
 
 def run(*args):
@@ -72,20 +76,8 @@ def main():
             if not gate(current) and not (loader(current) and int(m.group(2), 16) == area[0]):
                 problems.append("resident %s at %04x takes a brought-in function's address" % (current, source))
 
-    headers = {}
-    for line in run("objdump", "-h", elf).splitlines():
-        f = line.split()
-        if len(f) >= 7 and f[0].isdigit():
-            headers[f[1]] = (int(f[3], 16), int(f[2], 16), int(f[5], 16))
-    image = open(elf, "rb").read()
-    for name in (".rodata", ".data"):
-        if name not in headers:
-            continue
-        address, length, offset = headers[name]
-        data = image[offset:offset + length]
-        for i in range((-address) % 4, len(data) - 3, 4):
-            if int.from_bytes(data[i:i + 4], "little") in brought_in:
-                problems.append("%s at %04x holds the address of brought-in code" % (name, address + i))
+    for name, at, _ in code_pointers_in_data(elf, sections(elf), brought_in):
+        problems.append("%s at %04x holds the address of brought-in code" % (name, at))
 
     for p in problems:
         print("check_brought_in: " + p, file=sys.stderr)

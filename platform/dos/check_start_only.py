@@ -26,6 +26,22 @@ def sections(elf):
     return found
 
 
+def code_pointers_in_data(elf, secs, targets):
+    """(section, address, word) for each 32-bit word of .rodata and .data
+    that equals one of the target addresses: code addresses are kept as
+    32-bit pointers, aligned to 4 bytes."""
+    image = open(elf, "rb").read()
+    for name in (".rodata", ".data"):
+        if name not in secs:
+            continue
+        address, length, offset = secs[name]
+        data = image[offset:offset + length]
+        for i in range((-address) % 4, len(data) - 3, 4):
+            word = int.from_bytes(data[i:i + 4], "little")
+            if word in targets:
+                yield name, address + i, word
+
+
 def main():
     elf = sys.argv[1]
     secs = sections(elf)
@@ -56,18 +72,8 @@ def main():
         f = line.split()
         if len(f) == 3 and f[1] in "tT" and inside(int(f[0], 16)):
             starts[int(f[0], 16)] = f[2]
-    image = open(elf, "rb").read()
-    for name in (".rodata", ".data"):
-        if name not in secs:
-            continue
-        address, length, offset = secs[name]
-        data = image[offset:offset + length]
-        # Code addresses are kept as 32-bit pointers, aligned to 4 bytes.
-        first = (-address) % 4
-        for i in range(first, len(data) - 3, 4):
-            word = int.from_bytes(data[i:i + 4], "little")
-            if word in starts:
-                problems.append("%s at %04x holds the address of start-only %s" % (name, address + i, starts[word]))
+    for name, at, word in code_pointers_in_data(elf, secs, starts):
+        problems.append("%s at %04x holds the address of start-only %s" % (name, at, starts[word]))
 
     for p in problems:
         print("check_start_only: " + p, file=sys.stderr)
