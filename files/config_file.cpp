@@ -11,6 +11,7 @@
 #include "review/review_cursor.h"
 #include "review/window_table.h"
 #include "speech/beeper.h"
+#include "speech/brought_in.h"
 #include "speech/line_input.h"
 #include "speech/speech.h"
 #include "speech/speech_keys.h"
@@ -25,7 +26,7 @@ RESIDENT uint16_t version_minor = version_minor_default;
 RESIDENT char config_name[config_name_size] = "orvo.cfg";
 RESIDENT char config_description[config_description_size] = "Orvo version ";
 
-RESIDENT uint8_t file_image[config_file_size] = {};
+BROUGHT_IN_SCRATCH(load) uint8_t file_image[config_file_size];
 
 namespace {
 
@@ -131,20 +132,27 @@ bool ask_file_name(char* working, bool& completed) {
 
 void unable_to_open(const char* name) { speak_format(" Unable to open file, %s. ", name); }
 
-uint16_t save_aborted() {
+// What the save's questions chose: the file is written by another group.
+enum : uint16_t { save_nothing = 0, save_definition = 2, save_configuration = 3 };
+
+BROUGHT_IN(save) uint16_t save_aborted() {
     stop_speech(0);
-    speak_text(" Save aborted. ");
-    return 0;
+    speak_text(BROUGHT_IN_TEXT(save, " Save aborted. "));
+    return save_nothing;
 }
+
+// The part of a file before its synthesizer data, read to tell whether a
+// definition would replace a configuration.
+BROUGHT_IN_SCRATCH(save) uint8_t file_head[config_synth_offset];
 
 // True when the file holds a configuration (its part before the
 // synthesizer data reads as one).
-bool holds_configuration(const char* name) {
+BROUGHT_IN(save) bool holds_configuration(const char* name) {
     int handle = dos_open(name, 0);
     if (handle < 0) return false;
-    int got = dos_read(handle, file_image, config_synth_offset);
+    int got = dos_read(handle, file_head, config_synth_offset);
     dos_close(handle);
-    return got == config_synth_offset && check_config_image(file_image, config_synth_offset, false) == 0;
+    return got == config_synth_offset && check_config_image(file_head, config_synth_offset, false) == 0;
 }
 
 }  // namespace
@@ -164,7 +172,7 @@ uint16_t check_config_image(const uint8_t* image, uint16_t length, bool with_syn
     return length < at + sizeof(SynthDefinition) ? definition_error : 0;
 }
 
-uint16_t write_config(const char* name) {
+BROUGHT_IN(write) uint16_t write_config(const char* name) {
     SafeSave save;
     if (!safe_save_begin(save, name)) {
         unable_to_open(name);
@@ -184,7 +192,7 @@ uint16_t write_config(const char* name) {
     if (!error && dos_write(save.handle, trailer, sizeof trailer) != sizeof trailer) error = trailer_error;
     if (error) return safe_save_failed(save, error, name);
     if (!safe_save_commit(save, name, config_file_size)) return 0;
-    speak_text(" File saved. ");
+    speak_text(BROUGHT_IN_TEXT(write, " File saved. "));
     return 1;
 }
 
@@ -228,7 +236,11 @@ uint16_t load_config(const char* name) {
     return 1;
 }
 
-BROUGHT_IN(save) uint16_t save_menu() {
+namespace {
+
+// The name, what to save and the description; config_name then holds the
+// name as typed.
+BROUGHT_IN(save) uint16_t ask_what_to_save(uint16_t) {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) return save_aborted();
@@ -244,7 +256,7 @@ BROUGHT_IN(save) uint16_t save_menu() {
             if (!is_yes(get_key())) return save_aborted();
             stop_speech(0);
         }
-        return save_definition_text(config_name);
+        return save_definition;
     }
     stop_speech(0);
     speak_format(BROUGHT_IN_TEXT(save, " The current description of this configuration is %s. "), config_description);
@@ -252,11 +264,29 @@ BROUGHT_IN(save) uint16_t save_menu() {
                     BROUGHT_IN_TEXT(save, "Enter a new description, press return to keep this one, or hit escape to cancel.")))
         return save_aborted();
     stop_speech(0);
-    if (!completed) {
+    return save_configuration;
+}
+
+BROUGHT_IN(write) uint16_t write_chosen(uint16_t chosen) {
+    if (chosen == save_definition) return save_definition_text(config_name);
+    // Completed again as the question completed it.
+    char working[file_name_size];
+    copy_text(working, sizeof working, config_name);
+    if (!add_default_extension(working, ".cfg")) {
         unable_to_open(working);
         return 0;
     }
     return write_config(working);
+}
+
+GATE uint16_t ask_what_to_save_gate(uint16_t param) { return run_brought_in(overlay_save, ask_what_to_save, param); }
+GATE uint16_t write_chosen_gate(uint16_t chosen) { return run_brought_in(overlay_write, write_chosen, chosen); }
+
+}  // namespace
+
+uint16_t save_menu() {
+    uint16_t chosen = ask_what_to_save_gate(0);
+    return chosen == save_nothing ? 0 : write_chosen_gate(chosen);
 }
 
 BROUGHT_IN(load) uint16_t load_menu() {

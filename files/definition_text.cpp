@@ -141,22 +141,27 @@ BROUGHT_IN(load) char* read_field(char* buffer, uint16_t limit, TextFile& file, 
     return buffer;
 }
 
-uint16_t save_definition_text(const char* name) {
+namespace {
+
+// One line of the text form as a save makes it.
+BROUGHT_IN_SCRATCH(write) char definition_line[line_buffer_size];
+
+}  // namespace
+
+BROUGHT_IN(write) uint16_t save_definition_text(const char* name) {
     SafeSave save;
     if (!safe_save_begin(save, name)) {
-        dos_print("Cannot open file for output.\n");
+        dos_print(BROUGHT_IN_TEXT(write, "Cannot open file for output.\n"));
         return 1;
     }
     // Room for the longest text form (under 700 bytes), asked before it is made.
     if (!safe_save_room(save, 700, name)) return 0;
-    // Made in file_image (all 28 lines take under 700 bytes; a line is made
-    // only where the longest one fits).
+    // Made one line at a time (the longest takes line_buffer_size bytes).
     const uint8_t* def = (const uint8_t*)&current_definition();
     uint16_t at = 0;
     for (uint16_t n = 0; n < definition_lines; n++) {
         const DefinitionLine& line = definition_layout[n];
-        if (at > config_file_size - line_buffer_size) return safe_save_failed(save, (uint16_t)(n + 1), name);
-        char* text = (char*)file_image + at;
+        char* text = definition_line;
         const uint8_t* field = def + line.offset;
         uint16_t length = 0, characters = 0;
         if (line.kind == kind_text) {
@@ -184,7 +189,7 @@ uint16_t save_definition_text(const char* name) {
     return safe_save_commit(save, name, at);
 }
 
-uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
+BROUGHT_IN(load) uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
     uint8_t* def = (uint8_t*)&definition;
     for (uint16_t n = 0; n < definition_lines; n++) {
         const DefinitionLine& line = definition_layout[n];
@@ -211,7 +216,7 @@ uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
     return 0;
 }
 
-uint16_t load_definition_text(const char* name) {
+BROUGHT_IN(load) uint16_t load_definition_text(const char* name) {
     TextFile file = {dos_open(name, 0), -1, 0, 0, {}, 0, 0, nullptr, 0};
     if (file.handle < 0) {
         dos_print("Cannot open file for input");

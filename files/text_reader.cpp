@@ -29,8 +29,9 @@ struct ReaderFile {
     uint8_t block[block_size];
 };
 
-RESIDENT ReaderFile reader_file = {-1, 0, 0, 0, {0}};
-RESIDENT char reader_unit[reader_unit_size] = "";
+// Set up each time a file is opened: nothing of them outlives the reader.
+BROUGHT_IN_SCRATCH(reader) ReaderFile reader_file;
+BROUGHT_IN_SCRATCH(reader) char reader_unit[reader_unit_size];
 
 const char end_of_file_message[] =
     " End of file.  Press escape to exit to review mode, or home to go to the beginning of this file. ";

@@ -8,7 +8,8 @@
 
 enum OverlayGroup : uint8_t {
     overlay_load,     // the disk menu's configuration load
-    overlay_save,     // the disk menu's configuration save
+    overlay_save,     // the disk menu's questions before a save
+    overlay_write,    // the disk menu's writing of a configuration or a definition
     overlay_reader,   // the help and text file reader
     overlay_windows,  // window definition and entry
     overlay_search,   // the colour search and the text search

@@ -30,22 +30,44 @@ SECTIONS
         . = ALIGN(2);
     }
     /* One area for the code of review-mode commands, as large as the largest
-       group. Each group is stored in ORVO.COM past what DOS loads, as if the
-       image went on after the start's code, and is brought into the area when
-       a command of it starts. A group reaches no other group. */
+       group with its scratch data. Each group is stored in ORVO.COM past what
+       DOS loads, as if the image went on after the start's code, and is
+       brought into the area when a command of it starts. A group reaches no
+       other group. A group's scratch data lies past its code, over the other
+       groups' code, and is not stored: it holds nothing once another group is
+       brought in, so only its own group reaches it. */
     . = ALIGN(16);
     __overlay_area = .;
     OVERLAY __overlay_area : NOCROSSREFS AT (__overlay_load)
     {
         .overlay_load { *(.overlay.load .overlay.load.*) . = ALIGN(2); }
         .overlay_save { *(.overlay.save .overlay.save.*) . = ALIGN(2); }
+        .overlay_write { *(.overlay.write .overlay.write.*) . = ALIGN(2); }
         .overlay_reader { *(.overlay.reader .overlay.reader.*) . = ALIGN(2); }
         .overlay_windows { *(.overlay.windows .overlay.windows.*) . = ALIGN(2); }
         .overlay_search { *(.overlay.search .overlay.search.*) . = ALIGN(2); }
         .overlay_inquiry { *(.overlay.inquiry .overlay.inquiry.*) . = ALIGN(2); }
         .overlay_dialogs { *(.overlay.dialogs .overlay.dialogs.*) . = ALIGN(2); }
     }
-    __overlay_area_end = .;
+    __overlay_code_end = .;
+    .scratch_load ALIGN(ADDR(.overlay_load) + SIZEOF(.overlay_load), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_load) + SIZEOF(.overlay_load), 4)) { *(.scratch.load) }
+    .scratch_save ALIGN(ADDR(.overlay_save) + SIZEOF(.overlay_save), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_save) + SIZEOF(.overlay_save), 4)) { *(.scratch.save) }
+    .scratch_write ALIGN(ADDR(.overlay_write) + SIZEOF(.overlay_write), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_write) + SIZEOF(.overlay_write), 4)) { *(.scratch.write) }
+    .scratch_reader ALIGN(ADDR(.overlay_reader) + SIZEOF(.overlay_reader), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_reader) + SIZEOF(.overlay_reader), 4)) { *(.scratch.reader) }
+    .scratch_windows ALIGN(ADDR(.overlay_windows) + SIZEOF(.overlay_windows), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_windows) + SIZEOF(.overlay_windows), 4)) { *(.scratch.windows) }
+    .scratch_search ALIGN(ADDR(.overlay_search) + SIZEOF(.overlay_search), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_search) + SIZEOF(.overlay_search), 4)) { *(.scratch.search) }
+    .scratch_inquiry ALIGN(ADDR(.overlay_inquiry) + SIZEOF(.overlay_inquiry), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_inquiry) + SIZEOF(.overlay_inquiry), 4)) { *(.scratch.inquiry) }
+    .scratch_dialogs ALIGN(ADDR(.overlay_dialogs) + SIZEOF(.overlay_dialogs), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_dialogs) + SIZEOF(.overlay_dialogs), 4)) { *(.scratch.dialogs) }
+    __overlay_area_end = ALIGN(MAX(__overlay_code_end,
+        MAX((SIZEOF(.scratch_load) ? ADDR(.scratch_load) + SIZEOF(.scratch_load) : 0),
+        MAX((SIZEOF(.scratch_save) ? ADDR(.scratch_save) + SIZEOF(.scratch_save) : 0),
+        MAX((SIZEOF(.scratch_write) ? ADDR(.scratch_write) + SIZEOF(.scratch_write) : 0),
+        MAX((SIZEOF(.scratch_reader) ? ADDR(.scratch_reader) + SIZEOF(.scratch_reader) : 0),
+        MAX((SIZEOF(.scratch_windows) ? ADDR(.scratch_windows) + SIZEOF(.scratch_windows) : 0),
+        MAX((SIZEOF(.scratch_search) ? ADDR(.scratch_search) + SIZEOF(.scratch_search) : 0),
+        MAX((SIZEOF(.scratch_inquiry) ? ADDR(.scratch_inquiry) + SIZEOF(.scratch_inquiry) : 0),
+        (SIZEOF(.scratch_dialogs) ? ADDR(.scratch_dialogs) + SIZEOF(.scratch_dialogs) : 0))))))))), 2);
+    . = __overlay_area_end;
     _end = .;
     ASSERT(_end <= 0x10000, "ORVO.COM does not fit in one segment")
     /* Above the review-mode reserve, which is kept resident: the start's own
@@ -60,3 +82,14 @@ SECTIONS
         *(.eh_frame*) *(.comment) *(.note*) *(.gnu.lto*)
     }
 }
+
+/* Only its own group reaches a group's scratch data (and resident code its
+   commands call). */
+NOCROSSREFS_TO(.scratch_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_save .overlay_load .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_write .overlay_load .overlay_save .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_reader .overlay_load .overlay_save .overlay_write .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_windows .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_search .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_inquiry .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_dialogs .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry)

@@ -12,6 +12,7 @@ extern "C" {
 extern char __overlay_area[];
 extern const char __load_start_overlay_load[], __load_stop_overlay_load[];
 extern const char __load_start_overlay_save[], __load_stop_overlay_save[];
+extern const char __load_start_overlay_write[], __load_stop_overlay_write[];
 extern const char __load_start_overlay_reader[], __load_stop_overlay_reader[];
 extern const char __load_start_overlay_windows[], __load_stop_overlay_windows[];
 extern const char __load_start_overlay_search[], __load_stop_overlay_search[];
@@ -33,6 +34,7 @@ struct GroupPlace {
 const GroupPlace group_places[overlay_group_count] = {
     {__load_start_overlay_load, __load_stop_overlay_load},
     {__load_start_overlay_save, __load_stop_overlay_save},
+    {__load_start_overlay_write, __load_stop_overlay_write},
     {__load_start_overlay_reader, __load_stop_overlay_reader},
     {__load_start_overlay_windows, __load_stop_overlay_windows},
     {__load_start_overlay_search, __load_stop_overlay_search},

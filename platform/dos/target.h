@@ -16,6 +16,10 @@
 // group is linked at one shared area and brought into it from XMS or from
 // ORVO.COM when a command of the group starts (platform/overlay.h).
 #define BROUGHT_IN(group) __attribute__((section(".overlay." #group), noinline))
+// Data only the group's commands use, and only while one runs: it lies in
+// the area past the group's code, is not stored, and holds nothing once
+// another group has been brought in.
+#define BROUGHT_IN_SCRATCH(group) __attribute__((section(".scratch." #group)))
 // A text literal that only brought-in code of the group uses, brought in
 // with it.
 #define BROUGHT_IN_TEXT(group, text)                                                 \

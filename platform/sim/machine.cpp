@@ -33,6 +33,9 @@
 extern "C" {
 extern uint8_t __start_orvo_resident[];
 extern uint8_t __stop_orvo_resident[];
+// Absent from a program whose groups keep no scratch data.
+extern uint8_t __start_orvo_scratch[] __attribute__((weak));
+extern uint8_t __stop_orvo_scratch[] __attribute__((weak));
 }
 
 // The section is only created when something is tagged; the simulated PC's
@@ -1300,8 +1303,13 @@ void run_on_stack(uint16_t, void (*fn)()) { fn(); }
 
 bool bring_in_overlay(OverlayGroup group) {
     if (!sim::current_machine) sim::fatal("no sim::Machine exists");
-    sim::current_machine->overlay_requests++;
-    return group < overlay_group_count && !sim::current_machine->refuse_overlays;
+    sim::Machine& m = *sim::current_machine;
+    m.overlay_requests++;
+    bool done = group < overlay_group_count && !m.refuse_overlays;
+    if (done && m.overlay_in_area == group) return true;
+    for (uint8_t* p = __start_orvo_scratch; p < __stop_orvo_scratch; p++) *p = 0xA5;
+    m.overlay_in_area = done ? (uint8_t)group : (uint8_t)overlay_none;
+    return done;
 }
 
 void prepare_overlays() {}

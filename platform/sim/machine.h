@@ -157,9 +157,11 @@ public:
 
     // The program's code is all in memory here; with refuse_overlays set, a
     // group of review-mode code cannot be brought in, as on DOS when ORVO.COM
-    // is gone. Every attempt is counted.
+    // is gone. Every attempt is counted. A group brought in in another's
+    // place spoils every group's scratch data, as the area's code does on DOS.
     bool refuse_overlays = false;
     uint32_t overlay_requests = 0;
+    uint8_t overlay_in_area = 0xFF;
 
     // --- vectors -------------------------------------------------------------
     FarPtr vector(uint8_t number) const;
