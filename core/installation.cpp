@@ -261,7 +261,7 @@ START_ONLY int start_program(int argc, char** argv) {
         }
         print_format(START_TEXT("Now loading file %s. \n"), name);
         cell_speech_muted = 1;
-        if (!load_config(name))
+        if (!load_named_config_gate(0))
             refuse_format(START_TEXT("\aUnable to load file %s.  ORVO IS NOT NOW RUNNING!\n"), name);
         cell_speech_muted = 0;
     }

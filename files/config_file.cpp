@@ -100,7 +100,7 @@ enum : uint16_t {
 
 // Copies the checked image into the variables; the definition goes into the
 // slot the image names.
-void apply_image(bool with_synth) {
+BROUGHT_IN(load) void apply_image(bool with_synth) {
     const uint8_t* in = file_image;
     for (uint16_t i = 0; i < field_count; i++) {
         const ConfigField& field = config_fields[i];
@@ -196,12 +196,12 @@ BROUGHT_IN(write) uint16_t write_config(const char* name) {
     return 1;
 }
 
-uint16_t load_config(const char* name) {
+BROUGHT_IN(load) uint16_t load_config(const char* name) {
     uint16_t answer = 'y';
     if (review_loop_depth != 0) {
-        speak_text(
+        speak_text(BROUGHT_IN_TEXT(load,
             "If you want to load synthesizer dependent data, type y, for yes. otherwise, it will not be "
-            "loaded. ");
+            "loaded. "));
         answer = get_key();
         stop_speech(0);
         if (answer == key_escape) return 0;
@@ -218,11 +218,11 @@ uint16_t load_config(const char* name) {
     uint16_t error = got < 0 ? 1 : check_config_image(file_image, (uint16_t)got, with_synth);
     if (error) {
         dos_close(handle);
-        speak_format(" Error %d reading file, %s. ", error, name);
+        speak_format(BROUGHT_IN_TEXT(load, " Error %d reading file, %s. "), error, name);
         return 0;
     }
     if (dos_close(handle) < 0) {
-        speak_format(" Unable to close file, %s. ", name);
+        speak_format(BROUGHT_IN_TEXT(load, " Unable to close file, %s. "), name);
         return 0;
     }
     apply_image(with_synth);
@@ -232,7 +232,7 @@ uint16_t load_config(const char* name) {
     configured_rate = speech_rate;
     // The reader is off exactly when its mode is 0, whatever the file said.
     reader_lock = reader_mode == 0 ? 1 : 0;
-    speak_text(" File red successfully. ");
+    speak_text(BROUGHT_IN_TEXT(load, " File red successfully. "));
     return 1;
 }
 
@@ -289,6 +289,19 @@ uint16_t save_menu() {
     return chosen == save_nothing ? 0 : write_chosen_gate(chosen);
 }
 
+BROUGHT_IN(load) uint16_t load_named_config(uint16_t) {
+    // Completed as the question completes it.
+    char working[file_name_size];
+    copy_text(working, sizeof working, config_name);
+    if (!add_default_extension(working, ".cfg")) {
+        unable_to_open(working);
+        return 0;
+    }
+    return load_config(working);
+}
+
+GATE uint16_t load_named_config_gate(uint16_t param) { return run_brought_in(overlay_load, load_named_config, param); }
+
 BROUGHT_IN(load) uint16_t load_menu() {
     char working[file_name_size];
     bool completed = false;
@@ -300,15 +313,7 @@ BROUGHT_IN(load) uint16_t load_menu() {
     speak_text(BROUGHT_IN_TEXT(load, " Type S, to load a synthesizer definition, or C, to load an entire configuration. "));
     uint16_t key = get_key();
     stop_speech(0);
-    uint16_t result;
-    if (is_key(key, 's')) {
-        result = load_definition_text(config_name);
-    } else if (completed) {
-        result = load_config(working);
-    } else {
-        unable_to_open(working);
-        result = 0;
-    }
+    uint16_t result = is_key(key, 's') ? load_definition_text(config_name) : load_named_config(0);
     tracking_enabled = 0;
     monitoring_enabled = 0;
     bar_relative_reading = 0;

@@ -45,6 +45,9 @@ uint16_t load_menu();
 // the synthesizer data; otherwise it loads it. Nothing changes unless the
 // whole file is good. Returns 1 on success, 0 on failure (spoken) or cancel.
 uint16_t load_config(const char* name);
+// Loads the configuration config_name names, completed with the path prefix
+// and extension; its group brought in first (the start's way to it).
+uint16_t load_named_config_gate(uint16_t);
 // Writes the configuration to the file of this name, speaking any failure.
 // The old file is replaced only by a whole new one. Returns 1 when saved, 0
 // otherwise (the old file then stands as it was).

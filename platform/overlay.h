@@ -19,7 +19,8 @@ enum OverlayGroup : uint8_t {
     overlay_none = 0xFF,
 };
 
-// Makes the group's code callable; true when it already is. Only where DOS
+// Makes the group's code callable; true when it already is (the first group
+// is, at the start: DOS loads it in the area). Only where DOS
 // may be called (review mode). False when it cannot be brought in (the
 // program's file gone, a read error): the area then holds no group.
 bool bring_in_overlay(OverlayGroup group);

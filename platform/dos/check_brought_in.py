@@ -46,9 +46,6 @@ def main():
     brought_in = {a for a, _, s, _ in functions if s.startswith(".overlay_")}
     resident = [(a, size, name) for a, size, s, name in functions if not s.startswith(".overlay_")]
     gate = lambda name: "_gate(" in name or "run_brought_in(" in name  # noqa: E731
-    # The loader (platform/dos/overlays.cpp) writes the area from its start.
-    loader_names = {"read_from_program_file", "area_far", "area_sum", "bring_in_overlay", "prepare_overlays"}
-    loader = lambda name: name.replace("(anonymous namespace)::", "").split("(")[0] in loader_names  # noqa: E731
 
     def owner(address):
         for a, size, name in resident:
@@ -57,6 +54,11 @@ def main():
         return "?"
 
     problems = []
+    # The start-up code and the loader name the area's start: no function
+    # may lie there (each group's texts come first).
+    if area[0] in brought_in:
+        problems.append("a brought-in function lies at the area's start, %04x" % area[0])
+    brought_in.discard(area[0])
     current = None
     dis = run("objdump", "-d", "-m", "i8086", "-j", ".text", elf)
     branch = re.compile(r"^\s*([0-9a-f]+):.*\t(call\w*|j\w+)\s+([0-9a-f]+) <([^>]+)>")
@@ -73,7 +75,7 @@ def main():
         if m and int(m.group(2), 16) in brought_in:
             source = int(m.group(1), 16)
             current = owner(source)
-            if not gate(current) and not (loader(current) and int(m.group(2), 16) == area[0]):
+            if not gate(current):
                 problems.append("resident %s at %04x takes a brought-in function's address" % (current, source))
 
     for name, at, _ in code_pointers_in_data(elf, sections(elf), brought_in):

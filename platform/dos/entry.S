@@ -49,8 +49,10 @@ _start:
         int     $0x21
         movw    $0x4C01, %ax
         int     $0x21
+        // The zero-filled data; not the area above it, where DOS loaded
+        // the first group of review-mode code.
 1:      movw    $__bss_start, %di
-        movw    $_end, %cx
+        movw    $__overlay_area, %cx
         subw    %di, %cx
         xorb    %al, %al
         rep stosb

@@ -30,25 +30,34 @@ SECTIONS
         . = ALIGN(2);
     }
     /* One area for the code of review-mode commands, as large as the largest
-       group with its scratch data. Each group is stored in ORVO.COM past what
-       DOS loads, as if the image went on after the start's code, and is
-       brought into the area when a command of it starts. A group reaches no
-       other group. A group's scratch data lies past its code, over the other
-       groups' code, and is not stored: it holds nothing once another group is
-       brought in, so only its own group reaches it. */
+       group with its scratch data. A group is brought into the area when a
+       command of it starts; it reaches no other group. The first group is
+       stored where it runs, among the zero-filled bytes of the file, so that
+       DOS loads it there with the start, which loads a configuration with it.
+       The others are stored in ORVO.COM past what DOS loads, as if the image
+       went on after the start's code. A group's scratch data lies past its
+       code, over the other groups' code, and is not stored: it holds nothing
+       once another group is brought in, so only its own group reaches it. */
     . = ALIGN(16);
     __overlay_area = .;
-    OVERLAY __overlay_area : NOCROSSREFS AT (__overlay_load)
-    {
-        .overlay_load { *(.overlay.load .overlay.load.*) . = ALIGN(2); }
-        .overlay_save { *(.overlay.save .overlay.save.*) . = ALIGN(2); }
-        .overlay_write { *(.overlay.write .overlay.write.*) . = ALIGN(2); }
-        .overlay_reader { *(.overlay.reader .overlay.reader.*) . = ALIGN(2); }
-        .overlay_windows { *(.overlay.windows .overlay.windows.*) . = ALIGN(2); }
-        .overlay_search { *(.overlay.search .overlay.search.*) . = ALIGN(2); }
-        .overlay_inquiry { *(.overlay.inquiry .overlay.inquiry.*) . = ALIGN(2); }
-        .overlay_dialogs { *(.overlay.dialogs .overlay.dialogs.*) . = ALIGN(2); }
+    /* Each group's texts first: the area's start, which the start-up code
+       and the loader name, is then no function's address. */
+    .overlay_load __overlay_area : AT(__overlay_area) {
+        *(.overlay.load.text) *(.overlay.load .overlay.load.*) . = ALIGN(2);
     }
+    __load_start_overlay_load = LOADADDR(.overlay_load);
+    __load_stop_overlay_load = LOADADDR(.overlay_load) + SIZEOF(.overlay_load);
+    OVERLAY __overlay_area : AT (__overlay_load)
+    {
+        .overlay_save { *(.overlay.save.text) *(.overlay.save .overlay.save.*) . = ALIGN(2); }
+        .overlay_write { *(.overlay.write.text) *(.overlay.write .overlay.write.*) . = ALIGN(2); }
+        .overlay_reader { *(.overlay.reader.text) *(.overlay.reader .overlay.reader.*) . = ALIGN(2); }
+        .overlay_windows { *(.overlay.windows.text) *(.overlay.windows .overlay.windows.*) . = ALIGN(2); }
+        .overlay_search { *(.overlay.search.text) *(.overlay.search .overlay.search.*) . = ALIGN(2); }
+        .overlay_inquiry { *(.overlay.inquiry.text) *(.overlay.inquiry .overlay.inquiry.*) . = ALIGN(2); }
+        .overlay_dialogs { *(.overlay.dialogs.text) *(.overlay.dialogs .overlay.dialogs.*) . = ALIGN(2); }
+    }
+    . = MAX(., __overlay_area + SIZEOF(.overlay_load));
     __overlay_code_end = .;
     .scratch_load ALIGN(ADDR(.overlay_load) + SIZEOF(.overlay_load), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_load) + SIZEOF(.overlay_load), 4)) { *(.scratch.load) }
     .scratch_save ALIGN(ADDR(.overlay_save) + SIZEOF(.overlay_save), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_save) + SIZEOF(.overlay_save), 4)) { *(.scratch.save) }
@@ -83,6 +92,7 @@ SECTIONS
     }
 }
 
+NOCROSSREFS(.overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
 /* Only its own group reaches a group's scratch data (and resident code its
    commands call). */
 NOCROSSREFS_TO(.scratch_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)

@@ -53,7 +53,8 @@ struct __attribute__((packed)) XmsMove {
 };
 
 RESIDENT char program_path[program_path_size] = "";
-RESIDENT uint8_t group_in_area = overlay_none;
+// DOS loads the first group in the area with the start.
+RESIDENT uint8_t group_in_area = overlay_load;
 RESIDENT uint32_t xms_entry = 0;
 RESIDENT uint16_t xms_handle = 0;
 // Each group's sum as the start read it: a group read later from a file that
@@ -87,7 +88,13 @@ bool xms_move(uint16_t source_handle, uint32_t source_offset, uint16_t target_ha
     return xms_call(r);
 }
 
-uint32_t xms_offset(uint8_t group) { return group_position(group) - group_position(0); }
+// The groups one after another (sizes are even), the first one's place in
+// the file apart from the others'.
+uint32_t xms_offset(uint8_t group) {
+    uint32_t at = 0;
+    for (uint8_t g = 0; g < group; g++) at += group_size(g);
+    return at;
+}
 
 bool read_from_program_file(uint8_t group) {
     if (program_path[0] == '\0') return false;
@@ -140,7 +147,7 @@ START_ONLY uint16_t extended_memory_block() {
     r.set_ax(0x4310);
     raise_interrupt(0x2F, r);
     xms_entry = (uint32_t)r.es << 16 | r.bx();
-    uint32_t total = group_position(overlay_group_count - 1) + group_size(overlay_group_count - 1) - group_position(0);
+    uint32_t total = xms_offset(overlay_group_count);
     r = Regs{};
     r.set_ax(0x0900);
     r.set_dx((uint16_t)((total + 1023) / 1024));

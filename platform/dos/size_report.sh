@@ -20,8 +20,16 @@ if [ -n "$start_end_symbol" ]; then image=$(( $(hex "$start_end_symbol") - 0x100
 area=0
 area_symbol=$(sym "$elf" __overlay_area)
 [ -n "$area_symbol" ] && area=$(( $(hex "$(sym "$elf" __overlay_area_end)") - $(hex "$area_symbol") ))
-groups=$(objdump -h "$elf" | awk '$2 ~ /^\.overlay_/ { print substr($2, 10), $3 }' |
-  while read -r name size; do printf '%s %d, ' "$name" "0x$size"; done | sed 's/, $//')
+# Each group's code, and its scratch data past the code where it has some.
+groups=$(objdump -h "$elf" | awk '
+  $2 ~ /^\.overlay_/ { name[++n] = substr($2, 10); code[substr($2, 10)] = $3 }
+  $2 ~ /^\.scratch_/ { scratch[substr($2, 10)] = $3 }
+  END { for (i = 1; i <= n; i++) print name[i], code[name[i]], scratch[name[i]] }' |
+  while read -r name size extra; do
+    printf '%s %d' "$name" "0x$size"
+    [ -n "$extra" ] && printf ' + %d scratch' "0x$extra"
+    printf ', '
+  done | sed 's/, $//')
 bss_start=$(hex "$(sym "$elf" __bss_start)")
 end=$(hex "$(sym "$elf" _end)")
 layout=platform/dos/dos_layout.h
