@@ -15,6 +15,8 @@ uint16_t enter_window_gate(uint16_t);
 uint16_t find_text_gate(uint16_t);
 uint16_t find_again_gate(uint16_t);
 uint16_t send_message_gate(uint16_t);
+uint16_t jump_to_line_gate(uint16_t);
+uint16_t read_numbered_line_gate(uint16_t);
 uint16_t jump_to_column_gate(uint16_t);
 uint16_t go_to_marker_gate(uint16_t);
 uint16_t set_marker_gate(uint16_t);

@@ -3,9 +3,13 @@
 
   overlay_checks.py DOSDIR xms     with DOSBox's XMS driver: ORVO.COM renamed
                                    after the start, the help still reads (its
-                                   code comes from extended memory)
+                                   code comes from extended memory), and a
+                                   configuration is saved and loaded back
   overlay_checks.py DOSDIR file    XMS off: the help reads (its code read from
-                                   ORVO.COM); with ORVO.COM renamed, or another
+                                   ORVO.COM), a configuration is saved (its
+                                   questions and its writing two groups) and
+                                   loaded back (the group DOS loads with the
+                                   start, read again); with ORVO.COM renamed, or another
                                    file in its place, the inquiry is refused
                                    aloud with the error tone and review mode
                                    goes on; named back, it runs
@@ -25,6 +29,8 @@ FAILURE = b" Orvo cannot load this command from its file. \r "
 HELP = b"Welcome to the Orvo help file. \r"
 INQUIRY = b" Press W, to inquire about windows, C, for configuration data, escape to cancel. \r"
 HELP_ENDED = b" You are now in review mode. \r"
+SAVED = b" File saved. \r  Disk menu ended.  Now in review mode. \r"
+LOADED = b" File red successfully. \r"
 
 
 def without_xms(text):
@@ -76,7 +82,14 @@ def check_xms(dosdir):
         got = r.heard(["i"])
         if not got.startswith(INQUIRY):
             failed.append("inquiry with ORVO.COM gone: COM1 received %s" % dosbox_run.escape_bytes(got))
-        r.heard(["Escape", "Escape"])
+        r.heard(["Escape"])
+        got = r.heard(["d", "s", "Return", "c", "Return"], pause=1.0)
+        if SAVED not in got or FAILURE in got:
+            failed.append("save with ORVO.COM gone: COM1 received %s" % dosbox_run.escape_bytes(got))
+        got = r.heard(["d", "l", "Return", "c", "y"], pause=1.0)
+        if LOADED not in got or FAILURE in got:
+            failed.append("load with ORVO.COM gone: COM1 received %s" % dosbox_run.escape_bytes(got))
+        r.heard(["Escape"])
     finally:
         r.close()
     return failed
@@ -92,6 +105,12 @@ def check_file(dosdir):
         if HELP not in got or FAILURE in got:
             failed.append("help: COM1 received %s" % dosbox_run.escape_bytes(got))
         r.heard(["Escape"])
+        got = r.heard(["d", "s", "Return", "c", "Return"], pause=1.0)
+        if SAVED not in got or FAILURE in got:
+            failed.append("save: COM1 received %s" % dosbox_run.escape_bytes(got))
+        got = r.heard(["d", "l", "Return", "c", "y"], pause=1.0)
+        if LOADED not in got or FAILURE in got:
+            failed.append("load: COM1 received %s" % dosbox_run.escape_bytes(got))
         r.rename("ORVO.COM", "ORVO.OLD")
         got = r.heard(["i"])
         if got != FAILURE:

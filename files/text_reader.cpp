@@ -33,9 +33,6 @@ struct ReaderFile {
 BROUGHT_IN_SCRATCH(reader) ReaderFile reader_file;
 BROUGHT_IN_SCRATCH(reader) char reader_unit[reader_unit_size];
 
-const char end_of_file_message[] =
-    " End of file.  Press escape to exit to review mode, or home to go to the beginning of this file. ";
-
 uint16_t raw_byte(int32_t at) {
     ReaderFile& f = reader_file;
     if (at < 0) return end_of_file;
@@ -151,7 +148,8 @@ BROUGHT_IN(reader) void speak_unit() {
     if (reader_unit[0] == '\0') {
         // The end: the reader stands at the start again, so that Right
         // reads the first sentence and Home is not needed.
-        speak_text(end_of_file_message);
+        speak_text(BROUGHT_IN_TEXT(reader,
+            " End of file.  Press escape to exit to review mode, or home to go to the beginning of this file. "));
         reader_file.position = 0;
         reader_page = 0;
         reader_paragraph = 0;
@@ -166,7 +164,7 @@ void say(const char* text) {
     end_phrase();
 }
 
-void upper_case(char* text) {
+BROUGHT_IN(reader) void upper_case(char* text) {
     for (; *text; text++)
         if (*text >= 'a' && *text <= 'z') *text = (char)(*text - 'a' + 'A');
 }
@@ -207,7 +205,7 @@ void search(const char* text) {
     }
     reader_page = page;
     reader_paragraph = paragraph;
-    speak_text("Not found.");
+    speak_text(BROUGHT_IN_TEXT(reader, "Not found."));
     reader_file.position = noted;
     if (!was_at_end) unit_current_at(noted);
 }

@@ -42,7 +42,7 @@ enum : int { cancelled = -2, invalid = -1 };
 
 // The answer to a line or column question, as an index from 0: two digits
 // (from 01), or for a line also a letter (A the first) or one digit 3 to 9.
-int read_number(bool line) {
+BROUGHT_IN(dialogs) int read_number(bool line) {
     uint16_t key;
     if (!answer_key(key)) return cancelled;
     if (line && letter_index(key) >= 0) return letter_index(key);
@@ -101,9 +101,9 @@ uint16_t report_position(uint16_t) {
     return 1;
 }
 
-uint16_t jump_to_line(uint16_t) {
+BROUGHT_IN(dialogs) uint16_t jump_to_line(uint16_t) {
     capture_application_cursor();
-    speak_text(" Jump to which line?");
+    speak_text(BROUGHT_IN_TEXT(dialogs, " Jump to which line?"));
     int n = read_number(true);
     if (n == cancelled) return 1;
     const ScreenWindow& w = current_window_record();
@@ -111,7 +111,7 @@ uint16_t jump_to_line(uint16_t) {
         review_cursor.column = w.left;
         place_hardware_cursor();
     } else {
-        speak_text("Invalid line");
+        speak_text(BROUGHT_IN_TEXT(dialogs, "Invalid line"));
     }
     end_phrase();
     return 1;

@@ -35,6 +35,8 @@ const BroughtInCommand commands[] = {
     {"t", "The current time out delay is 9 tenths of a second.", {"Escape"}},
     {"b", "Type l, to set beep length, p, to set pitch, s, to set separation. ", {"Escape"}},
     {"comma", " Jump to which column?", {"Escape"}},
+    {"j", " Jump to which line?", {"Escape"}},
+    {"r", " Jump to which line?", {"Escape"}},
     {"ctrl+m", " The current monitor window time is 2 tenths of a second. ", {"Escape"}},
     {"ctrl+t", " The current tracking window time is 2 tenths of a seconds. ", {"Escape"}},
 };
