@@ -212,3 +212,39 @@ TEST_F(TextReaderTest, HelpFromReviewModeAndFromTheHelpKey) {
     press("x");
     EXPECT_EQ(app_keys, std::vector<uint16_t>{0x2D78});
 }
+
+// The reader's file and sentence are scratch data of its group, which
+// another group's code overwrites (the simulated PC spoils them when another
+// group is brought in): opened again, the help reads from its start.
+TEST_F(TextReaderTest, TheHelpReadsAfreshAfterAnotherGroupHadTheArea) {
+    write("orvo.hlp", "Help one. Help two. Help three.");
+    std::vector<uint16_t> app_keys;
+    m.start_application(sim::apps::key_reader(&app_keys));
+    auto press = [&](const std::string& key) {
+        m.key(key);
+        m.ticks(1);
+        m.run();
+    };
+    auto heard = [&] {
+        Phrases said = phrases(m.serial_output(0));
+        said.erase(std::remove(said.begin(), said.end(), std::string()), said.end());
+        m.clear_output();
+        return said;
+    };
+    press("shift+Return");
+    for (const char* key : {"h", "Right", "Right", "Escape"}) press(key);
+    m.clear_output();
+    uint32_t requests = m.overlay_requests;
+    press("i");
+    press("Escape");
+    EXPECT_EQ(m.overlay_requests, requests + 1) << "the inquiry did not bring its group in";
+    m.clear_output();
+    press("h");
+    press("Right");
+    EXPECT_EQ(heard(), (Phrases{"Help one. ", "Help two. "}));
+    press("Escape");
+    press("Escape");
+    EXPECT_EQ(m.tones().size(), 2u);  // review mode ended
+    press("x");
+    EXPECT_EQ(app_keys, std::vector<uint16_t>{0x2D78});
+}
