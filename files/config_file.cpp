@@ -302,18 +302,39 @@ BROUGHT_IN(load) uint16_t load_named_config(uint16_t) {
 
 GATE uint16_t load_named_config_gate(uint16_t param) { return run_brought_in(overlay_load, load_named_config, param); }
 
-BROUGHT_IN(load) uint16_t load_menu() {
+namespace {
+
+// What the load's questions chose.
+enum : uint16_t { load_nothing = 0, load_definition = 2, load_configuration = 3 };
+
+// The name and what to load; config_name then holds the name as typed.
+BROUGHT_IN(load) uint16_t ask_what_to_load(uint16_t) {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) {
         speak_text(BROUGHT_IN_TEXT(load, " Load aborted. "));
-        return 0;
+        return load_nothing;
     }
     stop_speech(0);
     speak_text(BROUGHT_IN_TEXT(load, " Type S, to load a synthesizer definition, or C, to load an entire configuration. "));
     uint16_t key = get_key();
     stop_speech(0);
-    uint16_t result = is_key(key, 's') ? load_definition_text(config_name) : load_named_config(0);
+    return is_key(key, 's') ? load_definition : load_configuration;
+}
+
+BROUGHT_IN(definition) uint16_t load_named_definition(uint16_t) { return load_definition_text(config_name); }
+
+GATE uint16_t ask_what_to_load_gate(uint16_t param) { return run_brought_in(overlay_load, ask_what_to_load, param); }
+GATE uint16_t load_named_definition_gate(uint16_t param) {
+    return run_brought_in(overlay_definition, load_named_definition, param);
+}
+
+}  // namespace
+
+uint16_t load_menu() {
+    uint16_t chosen = ask_what_to_load_gate(0);
+    if (chosen == load_nothing) return 0;
+    uint16_t result = chosen == load_definition ? load_named_definition_gate(0) : load_named_config_gate(0);
     tracking_enabled = 0;
     monitoring_enabled = 0;
     bar_relative_reading = 0;

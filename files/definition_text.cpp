@@ -60,7 +60,7 @@ enum : uint16_t { line_buffer_size = 2 * 80 + 3 };
 
 // Whether a number line holds what a save writes: nothing (0), or an
 // optional minus and digits, of a value the field holds.
-bool number_line_ok(const char* text, uint8_t kind) {
+BROUGHT_IN(definition) bool number_line_ok(const char* text, uint8_t kind) {
     const char* c = text;
     if (*c == '-') c++;
     if (!*c) return c == text;
@@ -72,7 +72,7 @@ bool number_line_ok(const char* text, uint8_t kind) {
 
 // Like read_field; true only when the field ended at its end marker, with
 // every character kept (not cut by the limit, the buffer or the file's end).
-bool read_whole_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
+BROUGHT_IN(definition) bool read_whole_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
     // Characters past the buffer are taken but not kept, so that a line
     // too long for its field ends where the reader's limit says.
     uint16_t taken = 0, kept = 0;
@@ -102,7 +102,7 @@ bool read_whole_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buf
 
 }  // namespace
 
-int text_file_next(TextFile& file) {
+BROUGHT_IN(definition) int text_file_next(TextFile& file) {
     if (file.pushed >= 0) {
         int c = file.pushed;
         file.pushed = -1;
@@ -136,12 +136,15 @@ TextFile text_in_memory(const uint8_t* bytes, uint16_t length) {
     return TextFile{-1, -1, 0, 0, {}, 0, 0, bytes, length};
 }
 
-BROUGHT_IN(load) char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
+BROUGHT_IN(definition) char* read_field(char* buffer, uint16_t limit, TextFile& file, uint16_t buffer_size) {
     read_whole_field(buffer, limit, file, buffer_size);
     return buffer;
 }
 
 namespace {
+
+// A definition read aside, over a copy of the current one.
+BROUGHT_IN_SCRATCH(definition) SynthDefinition definition_read;
 
 // One line of the text form as a save makes it.
 BROUGHT_IN_SCRATCH(write) char definition_line[line_buffer_size];
@@ -189,7 +192,7 @@ BROUGHT_IN(write) uint16_t save_definition_text(const char* name) {
     return safe_save_commit(save, name, at);
 }
 
-BROUGHT_IN(load) uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
+BROUGHT_IN(definition) uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
     uint8_t* def = (uint8_t*)&definition;
     for (uint16_t n = 0; n < definition_lines; n++) {
         const DefinitionLine& line = definition_layout[n];
@@ -216,25 +219,24 @@ BROUGHT_IN(load) uint16_t parse_definition_text(TextFile& file, SynthDefinition&
     return 0;
 }
 
-BROUGHT_IN(load) uint16_t load_definition_text(const char* name) {
+BROUGHT_IN(definition) uint16_t load_definition_text(const char* name) {
     TextFile file = {dos_open(name, 0), -1, 0, 0, {}, 0, 0, nullptr, 0};
     if (file.handle < 0) {
-        dos_print("Cannot open file for input");
+        dos_print(BROUGHT_IN_TEXT(definition, "Cannot open file for input"));
         return 1;
     }
     // Read aside, over a copy of the current definition so that the fields
     // the text form does not hold keep their values.
-    static_assert(sizeof(SynthDefinition) <= sizeof file_image, "room for a definition");
-    __builtin_memcpy(file_image, &current_definition(), sizeof(SynthDefinition));
-    uint16_t bad_line = parse_definition_text(file, *(SynthDefinition*)file_image);
+    __builtin_memcpy(&definition_read, &current_definition(), sizeof(SynthDefinition));
+    uint16_t bad_line = parse_definition_text(file, definition_read);
     if (dos_close(file.handle) < 0 && !bad_line) {
-        speak_format(" Unable to close file, %s. ", name);
+        speak_format(BROUGHT_IN_TEXT(definition, " Unable to close file, %s. "), name);
         return 0;
     }
     if (bad_line) {
-        speak_format(" Error %d reading file, %s. ", bad_line, name);
+        speak_format(BROUGHT_IN_TEXT(definition, " Error %d reading file, %s. "), bad_line, name);
         return 0;
     }
-    __builtin_memcpy(&current_definition(), file_image, sizeof(SynthDefinition));
+    __builtin_memcpy(&current_definition(), &definition_read, sizeof(SynthDefinition));
     return 1;
 }

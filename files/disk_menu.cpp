@@ -28,12 +28,10 @@ const char* const menu_lines[] = {
 };
 
 // The menu stays resident and brings in each choice: reading a file brings
-// in the reader, loading its own group; a save brings in its questions, then
-// the writing (save_menu).
-BROUGHT_IN(load) uint16_t load_choice(uint16_t) { return load_menu(); }
+// in the reader; a load or a save brings in its questions, then the group
+// that reads or writes the file (load_menu, save_menu).
 BROUGHT_IN(dialogs) uint16_t path_choice(uint16_t) { return set_path(); }
 
-GATE uint16_t load_choice_gate(uint16_t param) { return run_brought_in(overlay_load, load_choice, param); }
 GATE uint16_t path_choice_gate(uint16_t param) { return run_brought_in(overlay_dialogs, path_choice, param); }
 GATE uint16_t read_text_file_gate(uint16_t param) { return run_brought_in(overlay_reader, read_text_file, param); }
 
@@ -52,7 +50,7 @@ uint16_t disk_menu(uint16_t) {
         if (c >= 'A' && c <= 'Z') c = (uint8_t)(c + 'a' - 'A');
         uint16_t done = 0;
         if (c == 'l')
-            done = load_choice_gate(0);
+            done = load_menu();
         else if (c == 's')
             done = save_menu();
         else if (c == 'p')

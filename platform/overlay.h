@@ -7,7 +7,8 @@
 #include "platform.h"
 
 enum OverlayGroup : uint8_t {
-    overlay_load,     // the disk menu's configuration load
+    overlay_load,     // the disk menu's questions before a load, a configuration's load
+    overlay_definition,  // the load of a synthesizer definition's text form
     overlay_save,     // the disk menu's questions before a save
     overlay_write,    // the disk menu's writing of a configuration or a definition
     overlay_reader,   // the help and text file reader

@@ -49,6 +49,7 @@ SECTIONS
     __load_stop_overlay_load = LOADADDR(.overlay_load) + SIZEOF(.overlay_load);
     OVERLAY __overlay_area : AT (__overlay_load)
     {
+        .overlay_definition { *(.overlay.definition.text) *(.overlay.definition .overlay.definition.*) . = ALIGN(2); }
         .overlay_save { *(.overlay.save.text) *(.overlay.save .overlay.save.*) . = ALIGN(2); }
         .overlay_write { *(.overlay.write.text) *(.overlay.write .overlay.write.*) . = ALIGN(2); }
         .overlay_reader { *(.overlay.reader.text) *(.overlay.reader .overlay.reader.*) . = ALIGN(2); }
@@ -59,23 +60,34 @@ SECTIONS
     }
     . = MAX(., __overlay_area + SIZEOF(.overlay_load));
     __overlay_code_end = .;
-    .scratch_load ALIGN(ADDR(.overlay_load) + SIZEOF(.overlay_load), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_load) + SIZEOF(.overlay_load), 4)) { *(.scratch.load) }
-    .scratch_save ALIGN(ADDR(.overlay_save) + SIZEOF(.overlay_save), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_save) + SIZEOF(.overlay_save), 4)) { *(.scratch.save) }
-    .scratch_write ALIGN(ADDR(.overlay_write) + SIZEOF(.overlay_write), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_write) + SIZEOF(.overlay_write), 4)) { *(.scratch.write) }
-    .scratch_reader ALIGN(ADDR(.overlay_reader) + SIZEOF(.overlay_reader), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_reader) + SIZEOF(.overlay_reader), 4)) { *(.scratch.reader) }
-    .scratch_windows ALIGN(ADDR(.overlay_windows) + SIZEOF(.overlay_windows), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_windows) + SIZEOF(.overlay_windows), 4)) { *(.scratch.windows) }
-    .scratch_search ALIGN(ADDR(.overlay_search) + SIZEOF(.overlay_search), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_search) + SIZEOF(.overlay_search), 4)) { *(.scratch.search) }
-    .scratch_inquiry ALIGN(ADDR(.overlay_inquiry) + SIZEOF(.overlay_inquiry), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_inquiry) + SIZEOF(.overlay_inquiry), 4)) { *(.scratch.inquiry) }
-    .scratch_dialogs ALIGN(ADDR(.overlay_dialogs) + SIZEOF(.overlay_dialogs), 4) (NOLOAD) : AT(ALIGN(ADDR(.overlay_dialogs) + SIZEOF(.overlay_dialogs), 4)) { *(.scratch.dialogs) }
+    __scratch_load = ALIGN(ADDR(.overlay_load) + SIZEOF(.overlay_load), 4);
+    .scratch_load __scratch_load (NOLOAD) : AT(__scratch_load) { *(.scratch.load) }
+    __scratch_definition = ALIGN(ADDR(.overlay_definition) + SIZEOF(.overlay_definition), 4);
+    .scratch_definition __scratch_definition (NOLOAD) : AT(__scratch_definition) { *(.scratch.definition) }
+    __scratch_save = ALIGN(ADDR(.overlay_save) + SIZEOF(.overlay_save), 4);
+    .scratch_save __scratch_save (NOLOAD) : AT(__scratch_save) { *(.scratch.save) }
+    __scratch_write = ALIGN(ADDR(.overlay_write) + SIZEOF(.overlay_write), 4);
+    .scratch_write __scratch_write (NOLOAD) : AT(__scratch_write) { *(.scratch.write) }
+    __scratch_reader = ALIGN(ADDR(.overlay_reader) + SIZEOF(.overlay_reader), 4);
+    .scratch_reader __scratch_reader (NOLOAD) : AT(__scratch_reader) { *(.scratch.reader) }
+    __scratch_windows = ALIGN(ADDR(.overlay_windows) + SIZEOF(.overlay_windows), 4);
+    .scratch_windows __scratch_windows (NOLOAD) : AT(__scratch_windows) { *(.scratch.windows) }
+    __scratch_search = ALIGN(ADDR(.overlay_search) + SIZEOF(.overlay_search), 4);
+    .scratch_search __scratch_search (NOLOAD) : AT(__scratch_search) { *(.scratch.search) }
+    __scratch_inquiry = ALIGN(ADDR(.overlay_inquiry) + SIZEOF(.overlay_inquiry), 4);
+    .scratch_inquiry __scratch_inquiry (NOLOAD) : AT(__scratch_inquiry) { *(.scratch.inquiry) }
+    __scratch_dialogs = ALIGN(ADDR(.overlay_dialogs) + SIZEOF(.overlay_dialogs), 4);
+    .scratch_dialogs __scratch_dialogs (NOLOAD) : AT(__scratch_dialogs) { *(.scratch.dialogs) }
     __overlay_area_end = ALIGN(MAX(__overlay_code_end,
-        MAX((SIZEOF(.scratch_load) ? ADDR(.scratch_load) + SIZEOF(.scratch_load) : 0),
-        MAX((SIZEOF(.scratch_save) ? ADDR(.scratch_save) + SIZEOF(.scratch_save) : 0),
-        MAX((SIZEOF(.scratch_write) ? ADDR(.scratch_write) + SIZEOF(.scratch_write) : 0),
-        MAX((SIZEOF(.scratch_reader) ? ADDR(.scratch_reader) + SIZEOF(.scratch_reader) : 0),
-        MAX((SIZEOF(.scratch_windows) ? ADDR(.scratch_windows) + SIZEOF(.scratch_windows) : 0),
-        MAX((SIZEOF(.scratch_search) ? ADDR(.scratch_search) + SIZEOF(.scratch_search) : 0),
-        MAX((SIZEOF(.scratch_inquiry) ? ADDR(.scratch_inquiry) + SIZEOF(.scratch_inquiry) : 0),
-        (SIZEOF(.scratch_dialogs) ? ADDR(.scratch_dialogs) + SIZEOF(.scratch_dialogs) : 0))))))))), 2);
+        MAX((SIZEOF(.scratch_load) ? __scratch_load + SIZEOF(.scratch_load) : 0),
+        MAX((SIZEOF(.scratch_definition) ? __scratch_definition + SIZEOF(.scratch_definition) : 0),
+        MAX((SIZEOF(.scratch_save) ? __scratch_save + SIZEOF(.scratch_save) : 0),
+        MAX((SIZEOF(.scratch_write) ? __scratch_write + SIZEOF(.scratch_write) : 0),
+        MAX((SIZEOF(.scratch_reader) ? __scratch_reader + SIZEOF(.scratch_reader) : 0),
+        MAX((SIZEOF(.scratch_windows) ? __scratch_windows + SIZEOF(.scratch_windows) : 0),
+        MAX((SIZEOF(.scratch_search) ? __scratch_search + SIZEOF(.scratch_search) : 0),
+        MAX((SIZEOF(.scratch_inquiry) ? __scratch_inquiry + SIZEOF(.scratch_inquiry) : 0),
+        (SIZEOF(.scratch_dialogs) ? __scratch_dialogs + SIZEOF(.scratch_dialogs) : 0)))))))))), 2);
     . = __overlay_area_end;
     _end = .;
     ASSERT(_end <= 0x10000, "ORVO.COM does not fit in one segment")
@@ -92,14 +104,15 @@ SECTIONS
     }
 }
 
-NOCROSSREFS(.overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS(.overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
 /* Only its own group reaches a group's scratch data (and resident code its
    commands call). */
-NOCROSSREFS_TO(.scratch_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_save .overlay_load .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_write .overlay_load .overlay_save .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_reader .overlay_load .overlay_save .overlay_write .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_windows .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_search .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_inquiry .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_dialogs .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry)
+NOCROSSREFS_TO(.scratch_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_definition .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_save .overlay_load .overlay_definition .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_write .overlay_load .overlay_definition .overlay_save .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_reader .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_windows .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_search .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_inquiry .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_dialogs .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry)

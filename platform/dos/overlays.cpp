@@ -11,6 +11,7 @@ extern "C" {
 // as if the image went on past the start's code.
 extern char __overlay_area[];
 extern const char __load_start_overlay_load[], __load_stop_overlay_load[];
+extern const char __load_start_overlay_definition[], __load_stop_overlay_definition[];
 extern const char __load_start_overlay_save[], __load_stop_overlay_save[];
 extern const char __load_start_overlay_write[], __load_stop_overlay_write[];
 extern const char __load_start_overlay_reader[], __load_stop_overlay_reader[];
@@ -33,6 +34,7 @@ struct GroupPlace {
 
 const GroupPlace group_places[overlay_group_count] = {
     {__load_start_overlay_load, __load_stop_overlay_load},
+    {__load_start_overlay_definition, __load_stop_overlay_definition},
     {__load_start_overlay_save, __load_stop_overlay_save},
     {__load_start_overlay_write, __load_stop_overlay_write},
     {__load_start_overlay_reader, __load_stop_overlay_reader},
