@@ -21,6 +21,7 @@
 #include "review/positions.h"
 #include "review/window_table.h"
 #include "speech/beeper.h"
+#include "speech/brought_in.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 #include "windows/monitor.h"
@@ -412,6 +413,46 @@ TEST_F(ConfigFileTest, LoadDialogTakesADefinitionTextUnderS) {
     // The current slot now names port 6: LPT3 gets the init text.
     EXPECT_STREQ(synth_definitions[synth_other].name, "printer");
     EXPECT_NE(m.printer_output(2).find("hello printer"), std::string::npos);
+}
+
+// A save's questions and its writing, a load's questions and its reading of
+// a definition, are brought in one after the other: when the second cannot
+// be, nothing is written or taken, and the user hears why and the error tone.
+TEST_F(ConfigFileTest, TheSecondGroupOfASaveOrALoadRefusedChangesNothing) {
+    std::vector<std::string> lines(28, "");
+    lines[0] = "printer";
+    std::string text;
+    for (const std::string& line : lines) text += line + "\\\r\n";
+    write("mini", text);
+    copy_text(config_name, sizeof config_name, "mini");
+    const std::string name = synth_definitions[synth_other].name;
+    struct Case {
+        const char* what;
+        OverlayGroup refused;
+        std::vector<std::string> keys;
+        uint16_t (*run)();
+        size_t tones;  // the error tone; after a load, the restarted synthesizer's rate tone too
+    };
+    const Case cases[] = {
+        {"configuration save", overlay_write, {"Return", "c", "Return"}, save_menu, 1},
+        {"definition save", overlay_write, {"Return", "s"}, save_menu, 1},
+        {"definition load", overlay_definition, {"Return", "s"}, load_menu, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.refused_groups = 1u << c.refused;
+        EXPECT_EQ(dialog(c.keys, c.run), 0);
+        const std::string s = said();
+        EXPECT_NE(s.find(" Type S, to "), std::string::npos) << "the questions were not asked";
+        EXPECT_NE(s.find(overlay_failure_text), std::string::npos);
+        EXPECT_EQ(m.tones().size(), c.tones);
+        EXPECT_EQ(contents("mini"), text);
+        EXPECT_FALSE(exists("mini.cfg"));
+        EXPECT_EQ(synth_definitions[synth_other].name, name);
+    }
+    m.refused_groups = 0;
+    EXPECT_EQ(dialog({"Return", "s"}, load_menu), 1);
+    EXPECT_STREQ(synth_definitions[synth_other].name, "printer");
 }
 
 TEST(ConfigAtStart, ANamedConfigurationIsLoadedSilentlyOrRefusesTheStart) {

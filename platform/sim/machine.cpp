@@ -1305,7 +1305,7 @@ bool bring_in_overlay(OverlayGroup group) {
     if (!sim::current_machine) sim::fatal("no sim::Machine exists");
     sim::Machine& m = *sim::current_machine;
     m.overlay_requests++;
-    bool done = group < overlay_group_count && !m.refuse_overlays;
+    bool done = group < overlay_group_count && !m.refuse_overlays && !(m.refused_groups >> group & 1);
     if (done && m.overlay_in_area == group) return true;
     for (uint8_t* p = __start_orvo_scratch; p < __stop_orvo_scratch; p++) *p = 0xA5;
     m.overlay_in_area = done ? (uint8_t)group : (uint8_t)overlay_none;

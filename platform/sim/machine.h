@@ -160,6 +160,7 @@ public:
     // is gone. Every attempt is counted. A group brought in in another's
     // place spoils every group's scratch data, as the area's code does on DOS.
     bool refuse_overlays = false;
+    uint32_t refused_groups = 0;  // these groups alone refused, one bit each
     uint32_t overlay_requests = 0;
     uint8_t overlay_in_area = 0xFF;
 
