@@ -18,7 +18,7 @@ RESIDENT MarkerStore markers = {{
 namespace {
 
 // The marker or line index of a letter key, either case; -1 for any other.
-int letter_index(uint16_t key) {
+BROUGHT_IN(dialogs) int letter_index(uint16_t key) {
     uint8_t c = (uint8_t)key;
     if (c >= 'a' && c <= 'z') c = (uint8_t)(c - 'a' + 'A');
     return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
@@ -31,7 +31,7 @@ int digit_value(uint16_t key) {
 
 // One answer key. False on Esc, which ends the command with nothing more
 // said; any other key first cuts the prompt short.
-bool answer_key(uint16_t& key) {
+BROUGHT_IN(dialogs) bool answer_key(uint16_t& key) {
     key = get_key();
     if (key == key_escape) return false;
     stop_speech(0);
