@@ -115,16 +115,17 @@ bool is_key(uint16_t key, char lower) {
     return (uint8_t)key == (uint8_t)lower || (uint8_t)key == (uint8_t)(lower - 32);
 }
 
-bool is_yes(uint16_t key) { return key == 0x1579 || key == 0x1559; }
+BROUGHT_IN(questions) bool is_yes(uint16_t key) { return key == 0x1579 || key == 0x1559; }
 
 // Asks for a new file name, starting from config_name; on acceptance
 // config_name takes the name as typed and working the completed one.
 // Returns false when cancelled.
-bool ask_file_name(char* working, bool& completed) {
+BROUGHT_IN(questions) bool ask_file_name(char* working, bool& completed) {
     copy_text(working, file_name_size, config_name);
-    speak_text(" The current file name is, ");
+    speak_text(BROUGHT_IN_TEXT(questions, " The current file name is, "));
     spell_text(working);
-    if (!line_input(working, config_name_max, "Press return to use this name or type in a new one.")) return false;
+    if (!line_input(working, config_name_max, BROUGHT_IN_TEXT(questions, "Press return to use this name or type in a new one.")))
+        return false;
     copy_text(config_name, sizeof config_name, working);
     completed = add_default_extension(working, ".cfg");
     return true;
@@ -135,19 +136,19 @@ void unable_to_open(const char* name) { speak_format(" Unable to open file, %s. 
 // What the save's questions chose: the file is written by another group.
 enum : uint16_t { save_nothing = 0, save_definition = 2, save_configuration = 3 };
 
-BROUGHT_IN(save) uint16_t save_aborted() {
+BROUGHT_IN(questions) uint16_t save_aborted() {
     stop_speech(0);
-    speak_text(BROUGHT_IN_TEXT(save, " Save aborted. "));
+    speak_text(BROUGHT_IN_TEXT(questions, " Save aborted. "));
     return save_nothing;
 }
 
 // The part of a file before its synthesizer data, read to tell whether a
 // definition would replace a configuration.
-BROUGHT_IN_SCRATCH(save) uint8_t file_head[config_synth_offset];
+BROUGHT_IN_SCRATCH(questions) uint8_t file_head[config_synth_offset];
 
 // True when the file holds a configuration (its part before the
 // synthesizer data reads as one).
-BROUGHT_IN(save) bool holds_configuration(const char* name) {
+BROUGHT_IN(questions) bool holds_configuration(const char* name) {
     int handle = dos_open(name, 0);
     if (handle < 0) return false;
     int got = dos_read(handle, file_head, config_synth_offset);
@@ -240,18 +241,18 @@ namespace {
 
 // The name, what to save and the description; config_name then holds the
 // name as typed.
-BROUGHT_IN(save) uint16_t ask_what_to_save(uint16_t) {
+BROUGHT_IN(questions) uint16_t ask_what_to_save(uint16_t) {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) return save_aborted();
     stop_speech(0);
-    speak_text(BROUGHT_IN_TEXT(save, " Type S, to save a synthesizer definition, or C, to save the entire configuration. "));
+    speak_text(BROUGHT_IN_TEXT(questions, " Type S, to save a synthesizer definition, or C, to save the entire configuration. "));
     if (is_key(get_key(), 's')) {
         // The text form goes to the name as typed, which may be the
         // configuration itself (the default answer is orvo.cfg).
         if (holds_configuration(config_name)) {
             stop_speech(0);
-            speak_format(BROUGHT_IN_TEXT(save, " %s is a configuration file. To replace it with the synthesizer definition, type y, for yes. "),
+            speak_format(BROUGHT_IN_TEXT(questions, " %s is a configuration file. To replace it with the synthesizer definition, type y, for yes. "),
                          config_name);
             if (!is_yes(get_key())) return save_aborted();
             stop_speech(0);
@@ -259,9 +260,9 @@ BROUGHT_IN(save) uint16_t ask_what_to_save(uint16_t) {
         return save_definition;
     }
     stop_speech(0);
-    speak_format(BROUGHT_IN_TEXT(save, " The current description of this configuration is %s. "), config_description);
+    speak_format(BROUGHT_IN_TEXT(questions, " The current description of this configuration is %s. "), config_description);
     if (!line_input(config_description, config_description_max,
-                    BROUGHT_IN_TEXT(save, "Enter a new description, press return to keep this one, or hit escape to cancel.")))
+                    BROUGHT_IN_TEXT(questions, "Enter a new description, press return to keep this one, or hit escape to cancel.")))
         return save_aborted();
     stop_speech(0);
     return save_configuration;
@@ -279,7 +280,7 @@ BROUGHT_IN(write) uint16_t write_chosen(uint16_t chosen) {
     return write_config(working);
 }
 
-GATE uint16_t ask_what_to_save_gate(uint16_t param) { return run_brought_in(overlay_save, ask_what_to_save, param); }
+GATE uint16_t ask_what_to_save_gate(uint16_t param) { return run_brought_in(overlay_questions, ask_what_to_save, param); }
 GATE uint16_t write_chosen_gate(uint16_t chosen) { return run_brought_in(overlay_write, write_chosen, chosen); }
 
 }  // namespace
@@ -308,15 +309,15 @@ namespace {
 enum : uint16_t { load_nothing = 0, load_definition = 2, load_configuration = 3 };
 
 // The name and what to load; config_name then holds the name as typed.
-BROUGHT_IN(load) uint16_t ask_what_to_load(uint16_t) {
+BROUGHT_IN(questions) uint16_t ask_what_to_load(uint16_t) {
     char working[file_name_size];
     bool completed = false;
     if (!ask_file_name(working, completed)) {
-        speak_text(BROUGHT_IN_TEXT(load, " Load aborted. "));
+        speak_text(BROUGHT_IN_TEXT(questions, " Load aborted. "));
         return load_nothing;
     }
     stop_speech(0);
-    speak_text(BROUGHT_IN_TEXT(load, " Type S, to load a synthesizer definition, or C, to load an entire configuration. "));
+    speak_text(BROUGHT_IN_TEXT(questions, " Type S, to load a synthesizer definition, or C, to load an entire configuration. "));
     uint16_t key = get_key();
     stop_speech(0);
     return is_key(key, 's') ? load_definition : load_configuration;
@@ -324,7 +325,7 @@ BROUGHT_IN(load) uint16_t ask_what_to_load(uint16_t) {
 
 BROUGHT_IN(definition) uint16_t load_named_definition(uint16_t) { return load_definition_text(config_name); }
 
-GATE uint16_t ask_what_to_load_gate(uint16_t param) { return run_brought_in(overlay_load, ask_what_to_load, param); }
+GATE uint16_t ask_what_to_load_gate(uint16_t param) { return run_brought_in(overlay_questions, ask_what_to_load, param); }
 GATE uint16_t load_named_definition_gate(uint16_t param) {
     return run_brought_in(overlay_definition, load_named_definition, param);
 }

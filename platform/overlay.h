@@ -7,9 +7,9 @@
 #include "platform.h"
 
 enum OverlayGroup : uint8_t {
-    overlay_load,     // the disk menu's questions before a load, a configuration's load
-    overlay_definition,  // the load of a synthesizer definition's text form
-    overlay_save,     // the disk menu's questions before a save
+    overlay_load,       // a configuration's load (the start's too)
+    overlay_definition, // the load of a synthesizer definition's text form
+    overlay_questions,  // the disk menu's questions before a load or a save
     overlay_write,    // the disk menu's writing of a configuration or a definition
     overlay_reader,   // the help and text file reader
     overlay_windows,  // window definition and entry

@@ -50,7 +50,7 @@ SECTIONS
     OVERLAY __overlay_area : AT (__overlay_load)
     {
         .overlay_definition { *(.overlay.definition.text) *(.overlay.definition .overlay.definition.*) . = ALIGN(2); }
-        .overlay_save { *(.overlay.save.text) *(.overlay.save .overlay.save.*) . = ALIGN(2); }
+        .overlay_questions { *(.overlay.questions.text) *(.overlay.questions .overlay.questions.*) . = ALIGN(2); }
         .overlay_write { *(.overlay.write.text) *(.overlay.write .overlay.write.*) . = ALIGN(2); }
         .overlay_reader { *(.overlay.reader.text) *(.overlay.reader .overlay.reader.*) . = ALIGN(2); }
         .overlay_windows { *(.overlay.windows.text) *(.overlay.windows .overlay.windows.*) . = ALIGN(2); }
@@ -64,8 +64,8 @@ SECTIONS
     .scratch_load __scratch_load (NOLOAD) : AT(__scratch_load) { *(.scratch.load) }
     __scratch_definition = ALIGN(ADDR(.overlay_definition) + SIZEOF(.overlay_definition), 4);
     .scratch_definition __scratch_definition (NOLOAD) : AT(__scratch_definition) { *(.scratch.definition) }
-    __scratch_save = ALIGN(ADDR(.overlay_save) + SIZEOF(.overlay_save), 4);
-    .scratch_save __scratch_save (NOLOAD) : AT(__scratch_save) { *(.scratch.save) }
+    __scratch_questions = ALIGN(ADDR(.overlay_questions) + SIZEOF(.overlay_questions), 4);
+    .scratch_questions __scratch_questions (NOLOAD) : AT(__scratch_questions) { *(.scratch.questions) }
     __scratch_write = ALIGN(ADDR(.overlay_write) + SIZEOF(.overlay_write), 4);
     .scratch_write __scratch_write (NOLOAD) : AT(__scratch_write) { *(.scratch.write) }
     __scratch_reader = ALIGN(ADDR(.overlay_reader) + SIZEOF(.overlay_reader), 4);
@@ -81,7 +81,7 @@ SECTIONS
     __overlay_area_end = ALIGN(MAX(__overlay_code_end,
         MAX((SIZEOF(.scratch_load) ? __scratch_load + SIZEOF(.scratch_load) : 0),
         MAX((SIZEOF(.scratch_definition) ? __scratch_definition + SIZEOF(.scratch_definition) : 0),
-        MAX((SIZEOF(.scratch_save) ? __scratch_save + SIZEOF(.scratch_save) : 0),
+        MAX((SIZEOF(.scratch_questions) ? __scratch_questions + SIZEOF(.scratch_questions) : 0),
         MAX((SIZEOF(.scratch_write) ? __scratch_write + SIZEOF(.scratch_write) : 0),
         MAX((SIZEOF(.scratch_reader) ? __scratch_reader + SIZEOF(.scratch_reader) : 0),
         MAX((SIZEOF(.scratch_windows) ? __scratch_windows + SIZEOF(.scratch_windows) : 0),
@@ -104,15 +104,15 @@ SECTIONS
     }
 }
 
-NOCROSSREFS(.overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS(.overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
 /* Only its own group reaches a group's scratch data (and resident code its
    commands call). */
-NOCROSSREFS_TO(.scratch_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_definition .overlay_load .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_save .overlay_load .overlay_definition .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_write .overlay_load .overlay_definition .overlay_save .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_reader .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_windows .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_search .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_inquiry .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_dialogs .overlay_load .overlay_definition .overlay_save .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry)
+NOCROSSREFS_TO(.scratch_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_definition .overlay_load .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_questions .overlay_load .overlay_definition .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_write .overlay_load .overlay_definition .overlay_questions .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_reader .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_windows .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_search .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_inquiry .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_dialogs)
+NOCROSSREFS_TO(.scratch_dialogs .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry)

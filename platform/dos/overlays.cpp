@@ -12,7 +12,7 @@ extern "C" {
 extern char __overlay_area[];
 extern const char __load_start_overlay_load[], __load_stop_overlay_load[];
 extern const char __load_start_overlay_definition[], __load_stop_overlay_definition[];
-extern const char __load_start_overlay_save[], __load_stop_overlay_save[];
+extern const char __load_start_overlay_questions[], __load_stop_overlay_questions[];
 extern const char __load_start_overlay_write[], __load_stop_overlay_write[];
 extern const char __load_start_overlay_reader[], __load_stop_overlay_reader[];
 extern const char __load_start_overlay_windows[], __load_stop_overlay_windows[];
@@ -35,7 +35,7 @@ struct GroupPlace {
 const GroupPlace group_places[overlay_group_count] = {
     {__load_start_overlay_load, __load_stop_overlay_load},
     {__load_start_overlay_definition, __load_stop_overlay_definition},
-    {__load_start_overlay_save, __load_stop_overlay_save},
+    {__load_start_overlay_questions, __load_stop_overlay_questions},
     {__load_start_overlay_write, __load_stop_overlay_write},
     {__load_start_overlay_reader, __load_stop_overlay_reader},
     {__load_start_overlay_windows, __load_stop_overlay_windows},
