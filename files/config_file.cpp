@@ -133,6 +133,27 @@ BROUGHT_IN(questions) bool ask_file_name(char* working, bool& completed) {
 
 void unable_to_open(const char* name) { speak_format(" Unable to open file, %s. ", name); }
 
+// The check, made into each group that checks an image (the load's and the
+// questions'), so that none of it stays resident.
+__attribute__((always_inline)) inline uint16_t check_image(const uint8_t* image, uint16_t length, bool with_synth) {
+    uint16_t at = 0;
+    for (uint16_t i = 0; i < field_count; i++) {
+        const ConfigField& field = config_fields[i];
+        if (i == synth_field && !with_synth) return 0;
+        if (length < at + field.size) return (uint16_t)(i + 1);
+        if (field.check) {
+            for (uint16_t u = 0; u < field.size; u = (uint16_t)(u + field.unit))
+                if (!field.check(image + at + u, (uint16_t)(u / field.unit))) return (uint16_t)(i + 1);
+        }
+        at = (uint16_t)(at + field.size);
+    }
+    return length < at + sizeof(SynthDefinition) ? definition_error : 0;
+}
+
+BROUGHT_IN(load) uint16_t check_loaded_image(const uint8_t* image, uint16_t length, bool with_synth) {
+    return check_image(image, length, with_synth);
+}
+
 // What the save's questions chose: the file is written by another group.
 enum : uint16_t { save_nothing = 0, save_definition = 2, save_configuration = 3 };
 
@@ -153,24 +174,13 @@ BROUGHT_IN(questions) bool holds_configuration(const char* name) {
     if (handle < 0) return false;
     int got = dos_read(handle, file_head, config_synth_offset);
     dos_close(handle);
-    return got == config_synth_offset && check_config_image(file_head, config_synth_offset, false) == 0;
+    return got == config_synth_offset && check_image(file_head, config_synth_offset, false) == 0;
 }
 
 }  // namespace
 
 uint16_t check_config_image(const uint8_t* image, uint16_t length, bool with_synth) {
-    uint16_t at = 0;
-    for (uint16_t i = 0; i < field_count; i++) {
-        const ConfigField& field = config_fields[i];
-        if (i == synth_field && !with_synth) return 0;
-        if (length < at + field.size) return (uint16_t)(i + 1);
-        if (field.check) {
-            for (uint16_t u = 0; u < field.size; u = (uint16_t)(u + field.unit))
-                if (!field.check(image + at + u, (uint16_t)(u / field.unit))) return (uint16_t)(i + 1);
-        }
-        at = (uint16_t)(at + field.size);
-    }
-    return length < at + sizeof(SynthDefinition) ? definition_error : 0;
+    return check_image(image, length, with_synth);
 }
 
 BROUGHT_IN(write) uint16_t write_config(const char* name) {
@@ -216,7 +226,7 @@ BROUGHT_IN(load) uint16_t load_config(const char* name) {
     // The whole file is read and checked before anything changes.
     // The trailer too, where the file has one: it holds a switch.
     int got = dos_read(handle, file_image, config_file_size);
-    uint16_t error = got < 0 ? 1 : check_config_image(file_image, (uint16_t)got, with_synth);
+    uint16_t error = got < 0 ? 1 : check_loaded_image(file_image, (uint16_t)got, with_synth);
     if (error) {
         dos_close(handle);
         speak_format(BROUGHT_IN_TEXT(load, " Error %d reading file, %s. "), error, name);
