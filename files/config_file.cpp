@@ -36,25 +36,27 @@ enum : uint16_t { trailer_mark = 255, trailer_new_text = 0x0001 };
 
 // A field whose values index a table, place something on the screen or name
 // a mode is checked one unit at a time (index: the unit's place in the field).
-typedef bool (*UnitCheck)(const uint8_t* unit, uint16_t index);
+enum : uint8_t { any_value, window_number, bank_number, reader_mode_value, synth_slot, screen_marker, window_rectangle };
 
 struct ConfigField {
     void* data;
     uint16_t size;
-    UnitCheck check = nullptr;
-    uint8_t unit = 0;  // bytes the check looks at
+    uint8_t check = any_value;
 };
 
-uint16_t word_at(const uint8_t* unit) { return (uint16_t)(unit[0] | unit[1] << 8); }
-bool window_ok(const uint8_t* unit, uint16_t) { return word_at(unit) < window_count; }
-bool bank_ok(const uint8_t* unit, uint16_t) { return word_at(unit) < bank_count; }
-bool mode_ok(const uint8_t* unit, uint16_t) { return word_at(unit) <= 2; }
-bool synth_ok(const uint8_t* unit, uint16_t) { return word_at(unit) < synth_slot_count; }
 bool in_range(uint8_t low, uint8_t high, uint8_t limit) { return low >= 1 && low <= high && high <= limit; }
-bool marker_ok(const uint8_t* unit, uint16_t) {
-    return in_range(unit[0], unit[0], screen_rows) && in_range(unit[1], unit[1], 80);
-}
-bool rectangle_ok(const uint8_t* unit, uint16_t index) {
+
+// Made into each check (see check_image).
+__attribute__((always_inline)) inline bool unit_ok(uint8_t check, const uint8_t* unit, uint16_t index) {
+    const uint16_t word = (uint16_t)(unit[0] | unit[1] << 8);
+    switch (check) {
+        case window_number: return word < window_count;
+        case bank_number: return word < bank_count;
+        case reader_mode_value: return word <= 2;
+        case synth_slot: return word < synth_slot_count;
+        case screen_marker: return in_range(unit[0], unit[0], screen_rows) && in_range(unit[1], unit[1], 80);
+        default: break;
+    }
     ScreenWindow w;
     __builtin_memcpy(&w, unit, sizeof w);
     if (index == 0) {
@@ -67,6 +69,7 @@ bool rectangle_ok(const uint8_t* unit, uint16_t index) {
 
 static_assert(sizeof window_table == 612, "51 windows of 12 bytes");
 static_assert(sizeof markers == 52, "26 markers of 2 bytes");
+static_assert(sizeof(ScreenMarker) == 2, "a marker is checked as a unit of 2 bytes");
 
 // The file in order; a field's error number is its place in this table
 // counted from 1, and the definition that follows is field 20.
@@ -74,22 +77,22 @@ const ConfigField config_fields[] = {
     {&version_major, 2},
     {&version_minor, 2},
     {config_description, config_description_max},
-    {window_table, sizeof window_table, rectangle_ok, sizeof(ScreenWindow)},
+    {window_table, sizeof window_table, window_rectangle},
     {&caps_marking, 2},
     {&punctuation_names, 2},
     {&key_echo, 2},
     {&screen_write_echo, 2},
-    {&current_window, 2, window_ok, 2},
-    {&current_bank, 2, bank_ok, 2},
+    {&current_window, 2, window_number},
+    {&current_bank, 2, bank_number},
     {&speech_rate, 2},
-    {&reader_mode, 2, mode_ok, 2},
+    {&reader_mode, 2, reader_mode_value},
     {&tracking_period, 1},
     {&monitor_period, 1},
     {&beep_pitch, 4},
     {&beep_length, 4},
     {&beep_separation, 4},
-    {&markers, sizeof markers, marker_ok, sizeof(ScreenMarker)},
-    {&current_synth, 2, synth_ok, 2},
+    {&markers, sizeof markers, screen_marker},
+    {&current_synth, 2, synth_slot},
 };
 enum : uint16_t {
     field_count = sizeof config_fields / sizeof config_fields[0],
@@ -141,9 +144,10 @@ __attribute__((always_inline)) inline uint16_t check_image(const uint8_t* image,
         const ConfigField& field = config_fields[i];
         if (i == synth_field && !with_synth) return 0;
         if (length < at + field.size) return (uint16_t)(i + 1);
-        if (field.check) {
-            for (uint16_t u = 0; u < field.size; u = (uint16_t)(u + field.unit))
-                if (!field.check(image + at + u, (uint16_t)(u / field.unit))) return (uint16_t)(i + 1);
+        if (field.check != any_value) {
+            const uint16_t unit = field.check == window_rectangle ? sizeof(ScreenWindow) : 2;
+            for (uint16_t u = 0; u < field.size; u = (uint16_t)(u + unit))
+                if (!unit_ok(field.check, image + at + u, (uint16_t)(u / unit))) return (uint16_t)(i + 1);
         }
         at = (uint16_t)(at + field.size);
     }
