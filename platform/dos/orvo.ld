@@ -14,6 +14,19 @@ SECTIONS
     }
     .rodata : {
         *(.rodata .rodata.*)
+        /* The size of each group of brought-in code, in the order of
+           platform/overlay.h (platform/dos/overlays.cpp). */
+        . = ALIGN(2);
+        __group_sizes = .;
+        SHORT(SIZEOF(.overlay_load))
+        SHORT(SIZEOF(.overlay_definition))
+        SHORT(SIZEOF(.overlay_questions))
+        SHORT(SIZEOF(.overlay_write))
+        SHORT(SIZEOF(.overlay_reader))
+        SHORT(SIZEOF(.overlay_windows))
+        SHORT(SIZEOF(.overlay_search))
+        SHORT(SIZEOF(.overlay_inquiry))
+        SHORT(SIZEOF(.overlay_dialogs))
     }
     .data : {
         *(.data .data.*)
@@ -45,8 +58,6 @@ SECTIONS
     .overlay_load __overlay_area : AT(__overlay_area) {
         *(.overlay.load.text) *(.overlay.load .overlay.load.*) . = ALIGN(2);
     }
-    __load_start_overlay_load = LOADADDR(.overlay_load);
-    __load_stop_overlay_load = LOADADDR(.overlay_load) + SIZEOF(.overlay_load);
     OVERLAY __overlay_area : AT (__overlay_load)
     {
         .overlay_definition { *(.overlay.definition.text) *(.overlay.definition .overlay.definition.*) . = ALIGN(2); }

@@ -7,18 +7,12 @@
 #include "platform/dos_calls.h"
 
 extern "C" {
-// From the linker script: the area, and where each group is stored, counted
-// as if the image went on past the start's code.
+// From the linker script: the area, where the groups after the first are
+// stored (counted as if the image went on past the start's code), and each
+// group's size.
 extern char __overlay_area[];
-extern const char __load_start_overlay_load[], __load_stop_overlay_load[];
-extern const char __load_start_overlay_definition[], __load_stop_overlay_definition[];
-extern const char __load_start_overlay_questions[], __load_stop_overlay_questions[];
-extern const char __load_start_overlay_write[], __load_stop_overlay_write[];
-extern const char __load_start_overlay_reader[], __load_stop_overlay_reader[];
-extern const char __load_start_overlay_windows[], __load_stop_overlay_windows[];
-extern const char __load_start_overlay_search[], __load_stop_overlay_search[];
-extern const char __load_start_overlay_inquiry[], __load_stop_overlay_inquiry[];
-extern const char __load_start_overlay_dialogs[], __load_stop_overlay_dialogs[];
+extern const char __overlay_load[];
+extern const uint16_t __group_sizes[overlay_group_count];
 }
 
 namespace {
@@ -26,23 +20,6 @@ namespace {
 // The image starts at 100h of the segment and 32 bytes into the file, behind
 // the MZ header.
 enum : uint16_t { image_origin = 0x100, file_header_bytes = 32, program_path_size = 80 };
-
-struct GroupPlace {
-    const char* start;
-    const char* stop;
-};
-
-const GroupPlace group_places[overlay_group_count] = {
-    {__load_start_overlay_load, __load_stop_overlay_load},
-    {__load_start_overlay_definition, __load_stop_overlay_definition},
-    {__load_start_overlay_questions, __load_stop_overlay_questions},
-    {__load_start_overlay_write, __load_stop_overlay_write},
-    {__load_start_overlay_reader, __load_stop_overlay_reader},
-    {__load_start_overlay_windows, __load_stop_overlay_windows},
-    {__load_start_overlay_search, __load_stop_overlay_search},
-    {__load_start_overlay_inquiry, __load_stop_overlay_inquiry},
-    {__load_start_overlay_dialogs, __load_stop_overlay_dialogs},
-};
 
 // The XMS move of function 0Bh; a handle of 0 is conventional memory, its
 // offset then a segment:offset pair.
@@ -64,9 +41,7 @@ RESIDENT uint16_t xms_handle = 0;
 // is not run.
 RESIDENT uint16_t group_sums[overlay_group_count] = {};
 
-uint16_t group_size(uint8_t group) { return (uint16_t)(group_places[group].stop - group_places[group].start); }
-
-uint32_t group_position(uint8_t group) { return (uint32_t)(uintptr_t)group_places[group].start; }
+uint16_t group_size(uint8_t group) { return __group_sizes[group]; }
 
 uint32_t area_far() {
     FarPtr area = far_address(__overlay_area);
@@ -90,12 +65,17 @@ bool xms_move(uint16_t source_handle, uint32_t source_offset, uint16_t target_ha
     return xms_call(r);
 }
 
-// The groups one after another (sizes are even), the first one's place in
-// the file apart from the others'.
+// The groups one after another (sizes are even), as they are stored in the
+// file but for the first, which is stored where it runs.
 uint32_t xms_offset(uint8_t group) {
     uint32_t at = 0;
     for (uint8_t g = 0; g < group; g++) at += group_size(g);
     return at;
+}
+
+uint32_t group_position(uint8_t group) {
+    if (group == 0) return (uint32_t)(uintptr_t)__overlay_area;
+    return (uint32_t)(uintptr_t)__overlay_load + xms_offset(group) - group_size(0);
 }
 
 bool read_from_program_file(uint8_t group) {

@@ -1301,13 +1301,23 @@ uint16_t program_data_end() {
 
 void run_on_stack(uint16_t, void (*fn)()) { fn(); }
 
+namespace {
+
+// Byte by byte over the section, the sanitizer's guard zones between the
+// variables included: only the variables are ever read.
+__attribute__((no_sanitize_address)) void spoil_scratch() {
+    for (uint8_t* p = __start_orvo_scratch; p < __stop_orvo_scratch; p++) *p = 0xA5;
+}
+
+}  // namespace
+
 bool bring_in_overlay(OverlayGroup group) {
     if (!sim::current_machine) sim::fatal("no sim::Machine exists");
     sim::Machine& m = *sim::current_machine;
     m.overlay_requests++;
     bool done = group < overlay_group_count && !m.refuse_overlays && !(m.refused_groups >> group & 1);
     if (done && m.overlay_in_area == group) return true;
-    for (uint8_t* p = __start_orvo_scratch; p < __stop_orvo_scratch; p++) *p = 0xA5;
+    spoil_scratch();
     m.overlay_in_area = done ? (uint8_t)group : (uint8_t)overlay_none;
     return done;
 }
