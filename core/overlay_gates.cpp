@@ -22,11 +22,11 @@ GATE uint16_t enter_window_gate(uint16_t param) { return run_brought_in(overlay_
 GATE uint16_t find_text_gate(uint16_t param) { return run_brought_in(overlay_search, find_text, param); }
 GATE uint16_t find_again_gate(uint16_t param) { return run_brought_in(overlay_search, find_again, param); }
 GATE uint16_t send_message_gate(uint16_t param) { return run_brought_in(overlay_dialogs, send_message, param); }
-GATE uint16_t jump_to_line_gate(uint16_t param) { return run_brought_in(overlay_dialogs, jump_to_line, param); }
-GATE uint16_t read_numbered_line_gate(uint16_t param) { return run_brought_in(overlay_dialogs, read_numbered_line, param); }
-GATE uint16_t jump_to_column_gate(uint16_t param) { return run_brought_in(overlay_dialogs, jump_to_column, param); }
-GATE uint16_t go_to_marker_gate(uint16_t param) { return run_brought_in(overlay_dialogs, go_to_marker, param); }
-GATE uint16_t set_marker_gate(uint16_t param) { return run_brought_in(overlay_dialogs, set_marker, param); }
+GATE uint16_t jump_to_line_gate(uint16_t param) { return run_brought_in(overlay_positions, jump_to_line, param); }
+GATE uint16_t read_numbered_line_gate(uint16_t param) { return run_brought_in(overlay_positions, read_numbered_line, param); }
+GATE uint16_t jump_to_column_gate(uint16_t param) { return run_brought_in(overlay_positions, jump_to_column, param); }
+GATE uint16_t go_to_marker_gate(uint16_t param) { return run_brought_in(overlay_positions, go_to_marker, param); }
+GATE uint16_t set_marker_gate(uint16_t param) { return run_brought_in(overlay_positions, set_marker, param); }
 GATE uint16_t beep_settings_gate(uint16_t param) { return run_brought_in(overlay_dialogs, beep_settings, param); }
 GATE uint16_t set_monitor_time_gate(uint16_t param) { return run_brought_in(overlay_dialogs, set_monitor_time, param); }
 GATE uint16_t set_tracking_time_gate(uint16_t param) { return run_brought_in(overlay_dialogs, set_tracking_time, param); }

@@ -48,15 +48,13 @@ bool in_range(uint8_t low, uint8_t high, uint8_t limit) { return low >= 1 && low
 
 // Made into each check (see check_image).
 __attribute__((always_inline)) inline bool unit_ok(uint8_t check, const uint8_t* unit, uint16_t index) {
+    // Tests, not a switch: a jump table would stay resident.
     const uint16_t word = (uint16_t)(unit[0] | unit[1] << 8);
-    switch (check) {
-        case window_number: return word < window_count;
-        case bank_number: return word < bank_count;
-        case reader_mode_value: return word <= 2;
-        case synth_slot: return word < synth_slot_count;
-        case screen_marker: return in_range(unit[0], unit[0], screen_rows) && in_range(unit[1], unit[1], 80);
-        default: break;
-    }
+    if (check == window_number) return word < window_count;
+    if (check == bank_number) return word < bank_count;
+    if (check == reader_mode_value) return word <= 2;
+    if (check == synth_slot) return word < synth_slot_count;
+    if (check == screen_marker) return in_range(unit[0], unit[0], screen_rows) && in_range(unit[1], unit[1], 80);
     ScreenWindow w;
     __builtin_memcpy(&w, unit, sizeof w);
     if (index == 0) {

@@ -27,13 +27,12 @@ const char* const menu_lines[] = {
     " Press escape to exit. ",
 };
 
-// The menu stays resident and brings in each choice: reading a file brings
-// in the reader; a load or a save brings in its questions, then the group
-// that reads or writes the file (load_menu, save_menu).
+// The menu stays resident and brings in each choice: reading a file, a load
+// or a save brings in its questions, then the group that reads or writes
+// the file (read_text_file, load_menu, save_menu).
 BROUGHT_IN(dialogs) uint16_t path_choice(uint16_t) { return set_path(); }
 
 GATE uint16_t path_choice_gate(uint16_t param) { return run_brought_in(overlay_dialogs, path_choice, param); }
-GATE uint16_t read_text_file_gate(uint16_t param) { return run_brought_in(overlay_reader, read_text_file, param); }
 
 }  // namespace
 
@@ -56,7 +55,7 @@ uint16_t disk_menu(uint16_t) {
         else if (c == 'p')
             done = path_choice_gate(0);
         else if (c == 'r')
-            done = read_text_file_gate(0);
+            done = read_text_file(0);
         else
             tone();
         if (done == 1) break;

@@ -6,6 +6,7 @@
 #include "platform/shared_state.h"
 #include "platform/text.h"
 #include "speech/beeper.h"
+#include "speech/brought_in.h"
 #include "speech/line_input.h"
 #include "speech/speech.h"
 
@@ -335,13 +336,28 @@ BROUGHT_IN(reader) uint16_t read_help(uint16_t) {
     return 0;
 }
 
-BROUGHT_IN(reader) uint16_t read_text_file(uint16_t) {
-    speak_text(BROUGHT_IN_TEXT(reader, "The current file name is "));
+namespace {
+
+// The name is asked with the disk menu's other questions, and the file read
+// with the reader.
+BROUGHT_IN(questions) uint16_t ask_text_file(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(questions, "The current file name is "));
     spell_text(text_file_name);
-    if (!line_input(text_file_name, 30,
-                    BROUGHT_IN_TEXT(reader, "Enter the name of a file to read or press return to use existing file. ")))
-        return 0;
+    return line_input(text_file_name, 30,
+                      BROUGHT_IN_TEXT(questions, "Enter the name of a file to read or press return to use existing file. ")) != nullptr;
+}
+
+BROUGHT_IN(reader) uint16_t read_named_text_file(uint16_t) {
     if (!text_reader(text_file_name)) return 0;
     speak_text(BROUGHT_IN_TEXT(reader, " End of read. "));
     return 1;
 }
+
+GATE uint16_t ask_text_file_gate(uint16_t param) { return run_brought_in(overlay_questions, ask_text_file, param); }
+GATE uint16_t read_named_text_file_gate(uint16_t param) {
+    return run_brought_in(overlay_reader, read_named_text_file, param);
+}
+
+}  // namespace
+
+uint16_t read_text_file(uint16_t) { return ask_text_file_gate(0) ? read_named_text_file_gate(0) : 0; }

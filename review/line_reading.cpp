@@ -34,7 +34,7 @@ uint16_t read_previous_line(uint16_t) {
     return 0;
 }
 
-BROUGHT_IN(dialogs) uint16_t read_numbered_line(uint16_t) {
+BROUGHT_IN(positions) uint16_t read_numbered_line(uint16_t) {
     jump_to_line();
     read_line_from_cursor();
     return 0;

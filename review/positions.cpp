@@ -18,7 +18,7 @@ RESIDENT MarkerStore markers = {{
 namespace {
 
 // The marker or line index of a letter key, either case; -1 for any other.
-BROUGHT_IN(dialogs) int letter_index(uint16_t key) {
+BROUGHT_IN(positions) int letter_index(uint16_t key) {
     uint8_t c = (uint8_t)key;
     if (c >= 'a' && c <= 'z') c = (uint8_t)(c - 'a' + 'A');
     return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
@@ -31,7 +31,7 @@ int digit_value(uint16_t key) {
 
 // One answer key. False on Esc, which ends the command with nothing more
 // said; any other key first cuts the prompt short.
-BROUGHT_IN(dialogs) bool answer_key(uint16_t& key) {
+BROUGHT_IN(positions) bool answer_key(uint16_t& key) {
     key = get_key();
     if (key == key_escape) return false;
     stop_speech(0);
@@ -42,7 +42,7 @@ enum : int { cancelled = -2, invalid = -1 };
 
 // The answer to a line or column question, as an index from 0: two digits
 // (from 01), or for a line also a letter (A the first) or one digit 3 to 9.
-BROUGHT_IN(dialogs) int read_number(bool line) {
+BROUGHT_IN(positions) int read_number(bool line) {
     uint16_t key;
     if (!answer_key(key)) return cancelled;
     if (line && letter_index(key) >= 0) return letter_index(key);
@@ -101,9 +101,9 @@ uint16_t report_position(uint16_t) {
     return 1;
 }
 
-BROUGHT_IN(dialogs) uint16_t jump_to_line(uint16_t) {
+BROUGHT_IN(positions) uint16_t jump_to_line(uint16_t) {
     capture_application_cursor();
-    speak_text(BROUGHT_IN_TEXT(dialogs, " Jump to which line?"));
+    speak_text(BROUGHT_IN_TEXT(positions, " Jump to which line?"));
     int n = read_number(true);
     if (n == cancelled) return 1;
     const ScreenWindow& w = current_window_record();
@@ -111,27 +111,27 @@ BROUGHT_IN(dialogs) uint16_t jump_to_line(uint16_t) {
         review_cursor.column = w.left;
         place_hardware_cursor();
     } else {
-        speak_text(BROUGHT_IN_TEXT(dialogs, "Invalid line"));
+        speak_text(BROUGHT_IN_TEXT(positions, "Invalid line"));
     }
     end_phrase();
     return 1;
 }
 
-BROUGHT_IN(dialogs) uint16_t jump_to_column(uint16_t) {
+BROUGHT_IN(positions) uint16_t jump_to_column(uint16_t) {
     review_cursor.row = screen_cursor().row;
-    speak_text(BROUGHT_IN_TEXT(dialogs, " Jump to which column?"));
+    speak_text(BROUGHT_IN_TEXT(positions, " Jump to which column?"));
     int n = read_number(false);
     if (n == cancelled) return 1;
     const ScreenWindow& w = current_window_record();
     if (move_within(n, w.left, w.right, review_cursor.column))
         place_hardware_cursor();
     else
-        speak_text(BROUGHT_IN_TEXT(dialogs, "Invalid column "));
+        speak_text(BROUGHT_IN_TEXT(positions, "Invalid column "));
     return 1;
 }
 
-BROUGHT_IN(dialogs) uint16_t go_to_marker(uint16_t) {
-    speak_text(BROUGHT_IN_TEXT(dialogs, " Go to which marker?"));
+BROUGHT_IN(positions) uint16_t go_to_marker(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(positions, " Go to which marker?"));
     uint16_t key;
     if (!answer_key(key)) return 1;
     int index = letter_index(key);
@@ -142,18 +142,18 @@ BROUGHT_IN(dialogs) uint16_t go_to_marker(uint16_t) {
     return 1;
 }
 
-BROUGHT_IN(dialogs) uint16_t set_marker(uint16_t) {
-    speak_text(BROUGHT_IN_TEXT(dialogs, " What is the letter name of this marker?"));
+BROUGHT_IN(positions) uint16_t set_marker(uint16_t) {
+    speak_text(BROUGHT_IN_TEXT(positions, " What is the letter name of this marker?"));
     uint16_t key;
     if (!answer_key(key)) return 1;
     int index = letter_index(key);
     ScreenMarker at = screen_cursor();
     // A cursor below the 25th row (a taller text mode) is no marker either.
     if (index < 0 || !write_marker((char)('A' + index), at)) {
-        speak_text(BROUGHT_IN_TEXT(dialogs, " Marker not set. "));
+        speak_text(BROUGHT_IN_TEXT(positions, " Marker not set. "));
         return 1;
     }
-    speak_format(BROUGHT_IN_TEXT(dialogs, " Marker %c at line %d, column %d. "), 'A' + index, at.row, at.column);
+    speak_format(BROUGHT_IN_TEXT(positions, " Marker %c at line %d, column %d. "), 'A' + index, at.row, at.column);
     end_phrase();
     return 1;
 }

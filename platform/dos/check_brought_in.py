@@ -8,7 +8,8 @@ one group at a time, so resident code may reach them only through a gate
 (core/overlay_gates.cpp), which brings the group in first. Checked on the
 linked program: direct calls and jumps from resident code into the area,
 addresses of brought-in functions taken by resident code other than a gate,
-and 32-bit pointers to them in the resident data. Calls from one group into
+and 32-bit words in the resident data that point into the area (a pointer
+to brought-in code, or a switch's jump table). Calls from one group into
 another are refused by the linker (NOCROSSREFS).
 """
 
@@ -78,8 +79,11 @@ def main():
             if not gate(current):
                 problems.append("resident %s at %04x takes a brought-in function's address" % (current, source))
 
-    for name, at, _ in code_pointers_in_data(elf, sections(elf), brought_in):
-        problems.append("%s at %04x holds the address of brought-in code" % (name, at))
+    # Any address inside the area: a pointer to brought-in code, or a
+    # switch's jump table, which the compiler puts with the resident
+    # constants (write the tests out instead).
+    for name, at, _ in code_pointers_in_data(elf, sections(elf), set(range(area[0], area[1]))):
+        problems.append("%s at %04x holds an address inside the brought-in code's area" % (name, at))
 
     for p in problems:
         print("check_brought_in: " + p, file=sys.stderr)

@@ -27,6 +27,7 @@ SECTIONS
         SHORT(SIZEOF(.overlay_search))
         SHORT(SIZEOF(.overlay_inquiry))
         SHORT(SIZEOF(.overlay_dialogs))
+        SHORT(SIZEOF(.overlay_positions))
     }
     .data : {
         *(.data .data.*)
@@ -68,6 +69,7 @@ SECTIONS
         .overlay_search { *(.overlay.search.text) *(.overlay.search .overlay.search.*) . = ALIGN(2); }
         .overlay_inquiry { *(.overlay.inquiry.text) *(.overlay.inquiry .overlay.inquiry.*) . = ALIGN(2); }
         .overlay_dialogs { *(.overlay.dialogs.text) *(.overlay.dialogs .overlay.dialogs.*) . = ALIGN(2); }
+        .overlay_positions { *(.overlay.positions.text) *(.overlay.positions .overlay.positions.*) . = ALIGN(2); }
     }
     . = MAX(., __overlay_area + SIZEOF(.overlay_load));
     __overlay_code_end = .;
@@ -89,6 +91,8 @@ SECTIONS
     .scratch_inquiry __scratch_inquiry (NOLOAD) : AT(__scratch_inquiry) { *(.scratch.inquiry) }
     __scratch_dialogs = ALIGN(ADDR(.overlay_dialogs) + SIZEOF(.overlay_dialogs), 4);
     .scratch_dialogs __scratch_dialogs (NOLOAD) : AT(__scratch_dialogs) { *(.scratch.dialogs) }
+    __scratch_positions = ALIGN(ADDR(.overlay_positions) + SIZEOF(.overlay_positions), 4);
+    .scratch_positions __scratch_positions (NOLOAD) : AT(__scratch_positions) { *(.scratch.positions) }
     __overlay_area_end = ALIGN(MAX(__overlay_code_end,
         MAX((SIZEOF(.scratch_load) ? __scratch_load + SIZEOF(.scratch_load) : 0),
         MAX((SIZEOF(.scratch_definition) ? __scratch_definition + SIZEOF(.scratch_definition) : 0),
@@ -98,7 +102,8 @@ SECTIONS
         MAX((SIZEOF(.scratch_windows) ? __scratch_windows + SIZEOF(.scratch_windows) : 0),
         MAX((SIZEOF(.scratch_search) ? __scratch_search + SIZEOF(.scratch_search) : 0),
         MAX((SIZEOF(.scratch_inquiry) ? __scratch_inquiry + SIZEOF(.scratch_inquiry) : 0),
-        (SIZEOF(.scratch_dialogs) ? __scratch_dialogs + SIZEOF(.scratch_dialogs) : 0)))))))))), 2);
+        MAX((SIZEOF(.scratch_dialogs) ? __scratch_dialogs + SIZEOF(.scratch_dialogs) : 0),
+        (SIZEOF(.scratch_positions) ? __scratch_positions + SIZEOF(.scratch_positions) : 0))))))))))), 2);
     . = __overlay_area_end;
     _end = .;
     ASSERT(_end <= 0x10000, "ORVO.COM does not fit in one segment")
@@ -115,15 +120,16 @@ SECTIONS
     }
 }
 
-NOCROSSREFS(.overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
+NOCROSSREFS(.overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs .overlay_positions)
 /* Only its own group reaches a group's scratch data (and resident code its
    commands call). */
-NOCROSSREFS_TO(.scratch_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_definition .overlay_load .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_questions .overlay_load .overlay_definition .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_write .overlay_load .overlay_definition .overlay_questions .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_reader .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_windows .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_search .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_search .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_inquiry .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_inquiry .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_dialogs)
-NOCROSSREFS_TO(.scratch_dialogs .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry)
+NOCROSSREFS_TO(.scratch_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs .overlay_positions)
+NOCROSSREFS_TO(.scratch_definition .overlay_load .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs .overlay_positions)
+NOCROSSREFS_TO(.scratch_questions .overlay_load .overlay_definition .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs .overlay_positions)
+NOCROSSREFS_TO(.scratch_write .overlay_load .overlay_definition .overlay_questions .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs .overlay_positions)
+NOCROSSREFS_TO(.scratch_reader .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs .overlay_positions)
+NOCROSSREFS_TO(.scratch_windows .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_search .overlay_inquiry .overlay_dialogs .overlay_positions)
+NOCROSSREFS_TO(.scratch_search .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_inquiry .overlay_dialogs .overlay_positions)
+NOCROSSREFS_TO(.scratch_inquiry .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_dialogs .overlay_positions)
+NOCROSSREFS_TO(.scratch_dialogs .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_positions)
+NOCROSSREFS_TO(.scratch_positions .overlay_load .overlay_definition .overlay_questions .overlay_write .overlay_reader .overlay_windows .overlay_search .overlay_inquiry .overlay_dialogs)
