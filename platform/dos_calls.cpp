@@ -149,7 +149,9 @@ int dos_close(int handle) {
     return result_or_error(r);
 }
 
-int dos_delete(const char* name) { return result_or_error(dos_call_with(0x4100, name)); }
+// Only the disk menu's writing of a file deletes and renames files: these
+// two are brought in with it.
+BROUGHT_IN(write) int dos_delete(const char* name) { return result_or_error(dos_call_with(0x4100, name)); }
 
 long dos_free_bytes(uint8_t drive) {
     Regs r = regs_with_ax(0x3600);
@@ -167,7 +169,7 @@ int dos_get_attributes(const char* name) {
     return r.carry() ? -(int)r.ax() : (int)r.cx();
 }
 
-int dos_rename(const char* from, const char* to) {
+BROUGHT_IN(write) int dos_rename(const char* from, const char* to) {
     Regs r = regs_with_ax(0x5600);
     FarPtr old_name = far_address(from), new_name = far_address(to);
     r.ds = old_name.segment;
