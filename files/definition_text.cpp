@@ -20,36 +20,48 @@ namespace {
 
 }  // namespace
 
-const DefinitionLine definition_layout[definition_lines] = {
-    TEXT_LINE(name, 16),
-    TEXT_LINE(init_text, 80),
-    TEXT_LINE(stop_text, 12),
-    TEXT_LINE(end_phrase_text, 12),
-    PRESET_LINE(0, 9),
-    PRESET_LINE(1, 9),
-    PRESET_LINE(2, 9),
-    NUMBER_LINE(line_control, kind_byte, 3),
-    TEXT_LINE(caps_on_text, 9),
-    TEXT_LINE(caps_off_text, 9),
-    NUMBER_LINE(port, kind_word, 1),
-    NUMBER_LINE(rate_min, kind_word, 3),
-    NUMBER_LINE(rate_max, kind_word, 3),
-    NUMBER_LINE(default_rate, kind_word, 3),
-    NUMBER_LINE(rate_step, kind_byte, 3),
-    TEXT_LINE(rate_prefix, 12),
-    TEXT_LINE(rate_suffix, 12),
-    TEXT_LINE(faster_text, 9),
-    TEXT_LINE(slower_text, 9),
-    NUMBER_LINE(spare_byte, kind_byte, 2),
-    TEXT_LINE(ctrl_plus_text, 9),
-    TEXT_LINE(ctrl_minus_text, 9),
-    NUMBER_LINE(xon_xoff, kind_word, 1),
-    TEXT_LINE(reset_text, 9),
-    TEXT_LINE(ctrl_shift_plus_text, 16),
-    TEXT_LINE(ctrl_shift_minus_text, 16),
-    TEXT_LINE(alt_shift_plus_text, 16),
-    TEXT_LINE(alt_shift_minus_text, 16),
-};
+// The table, once for the host tools and a copy in each group that reads
+// or writes the text form, so that none of it stays resident on DOS.
+#define DEFINITION_LAYOUT \
+    { \
+        TEXT_LINE(name, 16), \
+        TEXT_LINE(init_text, 80), \
+        TEXT_LINE(stop_text, 12), \
+        TEXT_LINE(end_phrase_text, 12), \
+        PRESET_LINE(0, 9), \
+        PRESET_LINE(1, 9), \
+        PRESET_LINE(2, 9), \
+        NUMBER_LINE(line_control, kind_byte, 3), \
+        TEXT_LINE(caps_on_text, 9), \
+        TEXT_LINE(caps_off_text, 9), \
+        NUMBER_LINE(port, kind_word, 1), \
+        NUMBER_LINE(rate_min, kind_word, 3), \
+        NUMBER_LINE(rate_max, kind_word, 3), \
+        NUMBER_LINE(default_rate, kind_word, 3), \
+        NUMBER_LINE(rate_step, kind_byte, 3), \
+        TEXT_LINE(rate_prefix, 12), \
+        TEXT_LINE(rate_suffix, 12), \
+        TEXT_LINE(faster_text, 9), \
+        TEXT_LINE(slower_text, 9), \
+        NUMBER_LINE(spare_byte, kind_byte, 2), \
+        TEXT_LINE(ctrl_plus_text, 9), \
+        TEXT_LINE(ctrl_minus_text, 9), \
+        NUMBER_LINE(xon_xoff, kind_word, 1), \
+        TEXT_LINE(reset_text, 9), \
+        TEXT_LINE(ctrl_shift_plus_text, 16), \
+        TEXT_LINE(ctrl_shift_minus_text, 16), \
+        TEXT_LINE(alt_shift_plus_text, 16), \
+        TEXT_LINE(alt_shift_minus_text, 16), \
+    }
+
+const DefinitionLine definition_layout[definition_lines] = DEFINITION_LAYOUT;
+
+namespace {
+
+BROUGHT_IN_CONST(write) const DefinitionLine layout_to_save[definition_lines] = DEFINITION_LAYOUT;
+BROUGHT_IN_CONST(definition) const DefinitionLine layout_to_load[definition_lines] = DEFINITION_LAYOUT;
+
+}  // namespace
 
 static_assert(sizeof(SynthDefinition::rate_preset_text[0]) == 9, "preset texts are 9 bytes");
 
@@ -163,7 +175,7 @@ BROUGHT_IN(write) uint16_t save_definition_text(const char* name) {
     const uint8_t* def = (const uint8_t*)&current_definition();
     uint16_t at = 0;
     for (uint16_t n = 0; n < definition_lines; n++) {
-        const DefinitionLine& line = definition_layout[n];
+        const DefinitionLine& line = layout_to_save[n];
         char* text = definition_line;
         const uint8_t* field = def + line.offset;
         uint16_t length = 0, characters = 0;
@@ -195,7 +207,7 @@ BROUGHT_IN(write) uint16_t save_definition_text(const char* name) {
 BROUGHT_IN(definition) uint16_t parse_definition_text(TextFile& file, SynthDefinition& definition) {
     uint8_t* def = (uint8_t*)&definition;
     for (uint16_t n = 0; n < definition_lines; n++) {
-        const DefinitionLine& line = definition_layout[n];
+        const DefinitionLine& line = layout_to_load[n];
         uint8_t* field = def + line.offset;
         if (line.kind == kind_text) {
             // Cleared first, so that an imported text leaves nothing of the

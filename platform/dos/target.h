@@ -16,6 +16,8 @@
 // group is linked at one shared area and brought into it from XMS or from
 // ORVO.COM when a command of the group starts (platform/overlay.h).
 #define BROUGHT_IN(group) __attribute__((section(".overlay." #group), noinline))
+// A table of constants that only brought-in code of the group uses.
+#define BROUGHT_IN_CONST(group) __attribute__((section(".overlay." #group ".text")))
 // Data only the group's commands use, and only while one runs: it lies in
 // the area past the group's code, is not stored, and holds nothing once
 // another group has been brought in.

@@ -10,6 +10,7 @@
 // that a group cannot be brought in (platform/overlay.h).
 #define BROUGHT_IN(group) __attribute__((noinline))
 #define BROUGHT_IN_TEXT(group, text) (text)
+#define BROUGHT_IN_CONST(group)
 // A group's scratch data is shared by every program copy: it holds nothing
 // once another group is brought in, and the simulated PC spoils it then.
 #define BROUGHT_IN_SCRATCH(group) __attribute__((section("orvo_scratch")))
