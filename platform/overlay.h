@@ -7,16 +7,16 @@
 #include "platform.h"
 
 enum OverlayGroup : uint8_t {
-    overlay_load,       // a configuration's load (the start's too)
-    overlay_definition, // the load of a synthesizer definition's text form
-    overlay_questions,  // the disk menu's questions: the file to read, load or save
-    overlay_write,    // the disk menu's writing of a configuration or a definition
-    overlay_reader,   // the help and text file reader
-    overlay_windows,  // window definition and entry
-    overlay_search,   // the colour search and the text search
-    overlay_inquiry,  // the spoken reports of the windows and the configuration
-    overlay_dialogs,  // the times, beeps and path review keys ask for, a message
-    overlay_positions,  // the review cursor's jumps to a line, a column, a marker; a marker set
+    overlay_load,        // a configuration's load (the start's too)
+    overlay_definition,  // the load of a synthesizer definition's text form
+    overlay_questions,   // the disk menu's questions: the file to read, load or save
+    overlay_write,       // the disk menu's writing of a configuration or a definition
+    overlay_reader,      // the help and text file reader
+    overlay_windows,     // window definition and entry
+    overlay_search,      // the colour search and the text search
+    overlay_inquiry,     // the spoken reports of the windows and the configuration
+    overlay_dialogs,     // the times, beeps and path review keys ask for, a message
+    overlay_positions,   // the review cursor's jumps to a line, a column, a marker; a marker set
     overlay_group_count,
     overlay_none = 0xFF,
 };

@@ -55,6 +55,18 @@ def main():
         return "?"
 
     problems = []
+    # The loader's table of group sizes, which the linker script writes: one
+    # for each group, in the order the groups are linked.
+    secs = sections(elf)
+    groups = sorted((v for k, v in secs.items() if k.startswith(".overlay_")), key=lambda v: v[2])
+    table = nm.get("__group_sizes"), nm.get("__group_sizes_end")
+    if None not in table:
+        address, length, offset = secs[".rodata"]
+        image = open(elf, "rb").read()
+        start = offset + table[0] - address
+        sizes = [int.from_bytes(image[i:i + 2], "little") for i in range(start, start + table[1] - table[0], 2)]
+        if sizes != [size for _, size, _ in groups]:
+            problems.append("the table of group sizes %s is not the groups' sizes %s" % (sizes, [g[1] for g in groups]))
     # The start-up code and the loader name the area's start: no function
     # may lie there (each group's texts come first).
     if area[0] in brought_in:
@@ -82,7 +94,7 @@ def main():
     # Any address inside the area: a pointer to brought-in code, or a
     # switch's jump table, which the compiler puts with the resident
     # constants (write the tests out instead).
-    for name, at, _ in code_pointers_in_data(elf, sections(elf), set(range(area[0], area[1]))):
+    for name, at, _ in code_pointers_in_data(elf, secs, set(range(area[0], area[1]))):
         problems.append("%s at %04x holds an address inside the brought-in code's area" % (name, at))
 
     for p in problems:

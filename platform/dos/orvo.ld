@@ -28,6 +28,7 @@ SECTIONS
         SHORT(SIZEOF(.overlay_inquiry))
         SHORT(SIZEOF(.overlay_dialogs))
         SHORT(SIZEOF(.overlay_positions))
+        __group_sizes_end = .;
     }
     .data : {
         *(.data .data.*)
