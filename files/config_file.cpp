@@ -118,17 +118,17 @@ bool is_key(uint16_t key, char lower) {
 
 BROUGHT_IN(questions) bool is_yes(uint16_t key) { return key == 0x1579 || key == 0x1559; }
 
-// Asks for a new file name, starting from config_name; on acceptance
-// config_name takes the name as typed and working the completed one.
-// Returns false when cancelled.
-BROUGHT_IN(questions) bool ask_file_name(char* working, bool& completed) {
+// Asks for a new file name, starting from config_name, which takes the name
+// as typed on acceptance (the group that reads or writes the file completes
+// it). Returns false when cancelled.
+BROUGHT_IN(questions) bool ask_file_name() {
+    char working[file_name_size];
     copy_text(working, file_name_size, config_name);
     speak_text(BROUGHT_IN_TEXT(questions, " The current file name is, "));
     spell_text(working);
     if (!line_input(working, config_name_max, BROUGHT_IN_TEXT(questions, "Press return to use this name or type in a new one.")))
         return false;
     copy_text(config_name, sizeof config_name, working);
-    completed = add_default_extension(working, ".cfg");
     return true;
 }
 
@@ -254,9 +254,7 @@ namespace {
 // The name, what to save and the description; config_name then holds the
 // name as typed.
 BROUGHT_IN(questions) uint16_t ask_what_to_save(uint16_t) {
-    char working[file_name_size];
-    bool completed = false;
-    if (!ask_file_name(working, completed)) return save_aborted();
+    if (!ask_file_name()) return save_aborted();
     stop_speech(0);
     speak_text(BROUGHT_IN_TEXT(questions, " Type S, to save a synthesizer definition, or C, to save the entire configuration. "));
     if (is_key(get_key(), 's')) {
@@ -282,7 +280,7 @@ BROUGHT_IN(questions) uint16_t ask_what_to_save(uint16_t) {
 
 BROUGHT_IN(write) uint16_t write_chosen(uint16_t chosen) {
     if (chosen == save_definition) return save_definition_text(config_name);
-    // Completed again as the question completed it.
+    // Completed with the path prefix and the extension.
     char working[file_name_size];
     copy_text(working, sizeof working, config_name);
     if (!add_default_extension(working, ".cfg")) {
@@ -303,7 +301,7 @@ uint16_t save_menu() {
 }
 
 BROUGHT_IN(load) uint16_t load_named_config(uint16_t) {
-    // Completed as the question completes it.
+    // Completed with the path prefix and the extension.
     char working[file_name_size];
     copy_text(working, sizeof working, config_name);
     if (!add_default_extension(working, ".cfg")) {
@@ -322,9 +320,7 @@ enum : uint16_t { load_nothing = 0, load_definition = 2, load_configuration = 3 
 
 // The name and what to load; config_name then holds the name as typed.
 BROUGHT_IN(questions) uint16_t ask_what_to_load(uint16_t) {
-    char working[file_name_size];
-    bool completed = false;
-    if (!ask_file_name(working, completed)) {
+    if (!ask_file_name()) {
         speak_text(BROUGHT_IN_TEXT(questions, " Load aborted. "));
         return load_nothing;
     }
