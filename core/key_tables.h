@@ -4,24 +4,97 @@
 
 #include <stdint.h>
 
+#include "platform/near_code.h"
+
 typedef uint16_t (*KeyHandler)(uint16_t);
 
-struct HotKeyEntry {
+// A table's rows as written.
+struct HotKeyRow {
     uint16_t key;
     uint16_t shift_mask;
     KeyHandler handler;
 };
 
-struct ReviewKeyEntry {
+struct ReviewKeyRow {
     uint16_t key;
     KeyHandler handler;
     uint16_t param;
 };
 
+#if NEAR_CODE_TABLES
+
+// As stored: the key word's low byte (the character the key usually gives)
+// and the parameter (always 0) are the rows' alone.
+struct HotKeyEntry {
+    uint8_t scan;
+    uint8_t shift_mask;
+    NearCode handler;
+};
+
+struct ReviewKeyEntry {
+    uint16_t key;
+    NearCode handler;
+};
+
+// As the rows below are written.
+static_assert(sizeof(HotKeyEntry) == 4 && __builtin_offsetof(HotKeyEntry, handler) == 2, "hot key row layout");
+static_assert(sizeof(ReviewKeyEntry) == 4 && __builtin_offsetof(ReviewKeyEntry, handler) == 2, "review key row layout");
+
+inline uint8_t hot_key_scan(const HotKeyEntry& e) { return e.scan; }
+inline KeyHandler key_handler(const HotKeyEntry& e) { return near_function<KeyHandler>(e.handler); }
+inline bool is_handler(const HotKeyEntry& e, KeyHandler f) { return e.handler == near_code(f); }
+inline bool is_end_row(const HotKeyEntry& e) { return e.scan == 0 && e.shift_mask == 0; }
+inline KeyHandler key_handler(const ReviewKeyEntry& e) { return near_function<KeyHandler>(e.handler); }
+inline uint16_t key_param(const ReviewKeyEntry&) { return 0; }
+
+// The stored row keeps the scan code alone, so only the last row may have
+// neither scan code nor shift mask.
+#define HOT_KEY_ROW_CHECKS(rows, I)                                                                   \
+    static_assert((I + 1 == sizeof rows / sizeof rows[0]) == ((rows[I].key >> 8) == 0 && rows[I].shift_mask == 0), \
+                  "the end row, and it alone, has no scan code and no shift mask");                  \
+    static_assert(rows[I].shift_mask <= 0xFF, "a shift mask is one byte")
+
+// Hot key row I of the rows named: scan code, shift mask, handler.
+#define HOT_KEY_TABLE_EMIT(name)                                                                      \
+    template <unsigned I>                                                                             \
+    __attribute__((always_inline)) inline void name##_row() {                                         \
+        HOT_KEY_ROW_CHECKS(name##_rows, I);                                                           \
+        asm volatile(NEAR_ROW_BEGIN(name) ".byte %c1,%c2\n\t" NEAR_ROW_CODE("%c3") NEAR_ROW_END        \
+                     ::"i"(I + 1), "i"(name##_rows[I].key >> 8), "i"(name##_rows[I].shift_mask),      \
+                     "i"(name##_rows[I].handler));                                                    \
+    }                                                                                                 \
+    NEAR_TABLE_EMIT(name, name##_row)
+
+// Review key row I of the rows named: key word, handler.
+#define REVIEW_KEY_TABLE_EMIT(name)                                                                   \
+    template <unsigned I>                                                                             \
+    __attribute__((always_inline)) inline void name##_row() {                                         \
+        static_assert(name##_rows[I].param == 0, "a stored review key row has no parameter");         \
+        asm volatile(NEAR_ROW_BEGIN(name) ".word %c1\n\t" NEAR_ROW_CODE("%c2") NEAR_ROW_END           \
+                     ::"i"(I + 1), "i"(name##_rows[I].key), "i"(name##_rows[I].handler));             \
+    }                                                                                                 \
+    NEAR_TABLE_EMIT(name, name##_row)
+
+#else
+
+typedef HotKeyRow HotKeyEntry;
+typedef ReviewKeyRow ReviewKeyEntry;
+
+inline uint8_t hot_key_scan(const HotKeyEntry& e) { return (uint8_t)(e.key >> 8); }
+inline KeyHandler key_handler(const HotKeyEntry& e) { return e.handler; }
+inline bool is_handler(const HotKeyEntry& e, KeyHandler f) { return e.handler == f; }
+inline bool is_end_row(const HotKeyEntry& e) { return e.key == 0 && e.shift_mask == 0; }
+inline KeyHandler key_handler(const ReviewKeyEntry& e) { return e.handler; }
+inline uint16_t key_param(const ReviewKeyEntry& e) { return e.param; }
+
+#define HOT_KEY_TABLE_EMIT(name)
+#define REVIEW_KEY_TABLE_EMIT(name)
+
+#endif
+
 extern const HotKeyEntry hot_key_table[];
 extern const ReviewKeyEntry review_key_table[];
 
 // Row number (from 1) of the first row whose key equals key, or 0 when the end
-// row (key 0) comes first. Row 0 is never examined. Rows are read as
-// ReviewKeyEntry-shaped: key first, then the handler.
+// row (key 0) comes first. Row 0 is never examined.
 uint16_t find_table_row(const ReviewKeyEntry* table, uint16_t key);

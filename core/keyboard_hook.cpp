@@ -41,8 +41,8 @@ void shift_changed_silence(uint8_t shift_state) {
 }  // namespace
 
 void prepare_hot_keys() {
-    for (const HotKeyEntry* row = hot_key_table; row->key != 0 || row->shift_mask != 0; row++) {
-        uint8_t code = (uint8_t)(row->key >> 8);
+    for (const HotKeyEntry* row = hot_key_table; !is_end_row(*row); row++) {
+        uint8_t code = hot_key_scan(*row);
         if (code < 0x80 && row->shift_mask <= shift_key_bits)
             hot_key_shift_states[code] |= (uint16_t)(1u << row->shift_mask);
     }
@@ -50,17 +50,17 @@ void prepare_hot_keys() {
 
 uint16_t dispatch_hot_key(const HotKeyEntry* table, uint16_t scan_code, uint16_t shift_state) {
     uint16_t mask = (uint16_t)(shift_state & shift_key_bits);
-    for (const HotKeyEntry* row = table; row->key != 0 || row->shift_mask != 0; row++) {
-        if ((row->key >> 8) != scan_code || row->shift_mask != mask) continue;
+    for (const HotKeyEntry* row = table; !is_end_row(*row); row++) {
+        if (hot_key_scan(*row) != scan_code || row->shift_mask != mask) continue;
         // With the reader off, only the key that turns it back on acts.
-        if (reader_mode == 0 && row->handler != reader_mode_up) return 0;
+        if (reader_mode == 0 && !is_handler(*row, reader_mode_up)) return 0;
         if (shift_silences == 1) silence(0);
         // An abort meant for the interrupted text is kept for it, not spent
         // on the first thing the handler itself says.
         uint16_t pending_abort = abort_text;
         abort_text = 0;
         disable_interrupts();
-        uint16_t result = row->handler(scan_code);
+        uint16_t result = key_handler(*row)(scan_code);
         enable_interrupts();
         if (pending_abort) abort_text = 1;
         return result;

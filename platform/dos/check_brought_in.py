@@ -8,8 +8,9 @@ one group at a time, so resident code may reach them only through a gate
 (core/overlay_gates.cpp), which brings the group in first. Checked on the
 linked program: direct calls and jumps from resident code into the area,
 addresses of brought-in functions taken by resident code other than a gate,
-and 32-bit pointers to them in the resident data. Calls from one group into
-another are refused by the linker (NOCROSSREFS).
+and pointers to them in the resident data (32-bit, or the 16-bit code
+addresses of constant tables, which must each be where a function starts).
+Calls from one group into another are refused by the linker (NOCROSSREFS).
 """
 
 import os
@@ -18,7 +19,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_start_only import code_pointers_in_data, sections  # noqa: E402
+from check_start_only import code_pointers_in_data, near_code_refs, sections  # noqa: E402
 
 
 def run(*args):
@@ -76,8 +77,15 @@ def main():
             if not gate(current) and not (loader(current) and int(m.group(2), 16) == area[0]):
                 problems.append("resident %s at %04x takes a brought-in function's address" % (current, source))
 
-    for name, at, _ in code_pointers_in_data(elf, sections(elf), brought_in):
+    secs = sections(elf)
+    for name, at, _ in code_pointers_in_data(elf, secs, brought_in):
         problems.append("%s at %04x holds the address of brought-in code" % (name, at))
+    # A 16-bit code address of a table is where a function starts (or 0, an
+    # end row's): anything else is a row laid out wrong.
+    starts = {a for a, _, _, _ in functions}
+    for name, at, word in near_code_refs(elf, secs):
+        if word != 0 and word not in starts:
+            problems.append("%s at %04x holds %04x, where no function starts" % (name, at, word))
 
     for p in problems:
         print("check_brought_in: " + p, file=sys.stderr)

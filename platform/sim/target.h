@@ -10,3 +10,5 @@
 // that a group cannot be brought in (platform/overlay.h).
 #define BROUGHT_IN(group) __attribute__((noinline))
 #define BROUGHT_IN_TEXT(group, text) (text)
+// Code addresses in constant tables are ordinary pointers.
+#define NEAR_CODE_TABLES 0
