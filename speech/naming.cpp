@@ -207,6 +207,19 @@ void caps_off() {
     caps_marking = saved;
 }
 
+namespace {
+
+// The word or name said for c in place of c, or null; kept apart so that a
+// character without either mode goes the short way.
+__attribute__((noinline)) const char* spoken_name(uint8_t c, char (&room)[name_room]) {
+    const char* text = nullptr;
+    if (phonetic_mode) text = find_name(phonetic_names, (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c, room);
+    if (!text && punctuation_names && (c != ' ' || name_spaces)) text = find_name(character_names, c, room);
+    return text;
+}
+
+}  // namespace
+
 uint16_t speak_char(uint16_t word) {
     if (cell_speech_muted) return 0;
     uint8_t c = (uint8_t)word;
@@ -215,10 +228,7 @@ uint16_t speak_char(uint16_t word) {
     // not change the text an interrupted call is still sending.
     char own[name_room];
     const char* text = nullptr;
-    if (translate_chars) {
-        if (phonetic_mode) text = find_name(phonetic_names, (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c, own);
-        if (!text && punctuation_names && (c != ' ' || name_spaces)) text = find_name(character_names, c, own);
-    }
+    if (translate_chars && (phonetic_mode | punctuation_names)) text = spoken_name(c, own);
 
     if (!text) {
         own[0] = (char)c;
