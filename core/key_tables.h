@@ -21,10 +21,39 @@ struct ReviewKeyRow {
     uint16_t param;
 };
 
+// Where the assembler lays a table out, a hot key row with a twin (the same
+// key and handler with the other shift key) stands for the twin too, which
+// is left out: its stored shift mask has either_shift.
+enum : uint8_t { either_shift = 0x10, row_left_out = 0xFF };
+
+constexpr bool are_twins(const HotKeyRow& a, const HotKeyRow& b) {
+    return (a.key >> 8) == (b.key >> 8) && a.handler == b.handler &&
+           ((a.shift_mask & 3) == 1 || (a.shift_mask & 3) == 2) && b.shift_mask == (a.shift_mask ^ 3);
+}
+
+constexpr uint8_t stored_shift_mask(const HotKeyRow* rows, unsigned count, unsigned i) {
+    for (unsigned j = 0; j < count; j++)
+        if (j != i && are_twins(rows[i], rows[j])) return j < i ? (uint8_t)row_left_out : (uint8_t)(rows[i].shift_mask | either_shift);
+    return (uint8_t)rows[i].shift_mask;
+}
+
+// Whether a row of the stored shift mask is for the shift keys' mask.
+inline bool shift_mask_takes(uint8_t stored, uint16_t mask) {
+    return (stored & 0xF) == mask || ((stored & either_shift) && ((stored ^ 3) & 0xF) == mask);
+}
+
+// One bit for each shift keys' mask a row of the stored mask is for.
+inline uint16_t shift_mask_bits(uint8_t stored) {
+    uint16_t bits = (uint16_t)(1u << (stored & 0xF));
+    if (stored & either_shift) bits |= (uint16_t)(1u << ((stored ^ 3) & 0xF));
+    return bits;
+}
+
 #if NEAR_CODE_TABLES
 
 // As stored: the key word's low byte (the character the key usually gives)
-// and the parameter (always 0) are the rows' alone.
+// and the parameter (always 0) are the rows' alone; the shift mask is the
+// stored one.
 struct HotKeyEntry {
     uint8_t scan;
     uint8_t shift_mask;
@@ -52,16 +81,18 @@ inline uint16_t key_param(const ReviewKeyEntry&) { return 0; }
 #define HOT_KEY_ROW_CHECKS(rows, I)                                                                   \
     static_assert((I + 1 == sizeof rows / sizeof rows[0]) == ((rows[I].key >> 8) == 0 && rows[I].shift_mask == 0), \
                   "the end row, and it alone, has no scan code and no shift mask");                  \
-    static_assert(rows[I].shift_mask <= 0xFF, "a shift mask is one byte")
+    static_assert(rows[I].shift_mask < either_shift, "a shift mask is four bits")
 
-// Hot key row I of the rows named: scan code, shift mask, handler.
+// Hot key row I of the rows named: scan code, stored shift mask, handler;
+// nothing for a row its twin stands for.
 #define HOT_KEY_TABLE_EMIT(name)                                                                      \
     template <unsigned I>                                                                             \
     __attribute__((always_inline)) inline void name##_row() {                                         \
         HOT_KEY_ROW_CHECKS(name##_rows, I);                                                           \
-        asm volatile(NEAR_ROW_BEGIN(name) ".byte %c1,%c2\n\t" NEAR_ROW_CODE("%c3") NEAR_ROW_END        \
-                     ::"i"(I + 1), "i"(name##_rows[I].key >> 8), "i"(name##_rows[I].shift_mask),      \
-                     "i"(name##_rows[I].handler));                                                    \
+        constexpr uint8_t stored = stored_shift_mask(name##_rows, sizeof name##_rows / sizeof name##_rows[0], I); \
+        if constexpr (stored != row_left_out)                                                        \
+            asm volatile(NEAR_ROW_BEGIN(name) ".byte %c1,%c2\n\t" NEAR_ROW_CODE("%c3") NEAR_ROW_END    \
+                         ::"i"(I + 1), "i"(name##_rows[I].key >> 8), "i"(stored), "i"(name##_rows[I].handler)); \
     }                                                                                                 \
     NEAR_TABLE_EMIT(name, name##_row)
 

@@ -43,15 +43,14 @@ void shift_changed_silence(uint8_t shift_state) {
 void prepare_hot_keys() {
     for (const HotKeyEntry* row = hot_key_table; !is_end_row(*row); row++) {
         uint8_t code = hot_key_scan(*row);
-        if (code < 0x80 && row->shift_mask <= shift_key_bits)
-            hot_key_shift_states[code] |= (uint16_t)(1u << row->shift_mask);
+        if (code < 0x80) hot_key_shift_states[code] |= shift_mask_bits((uint8_t)row->shift_mask);
     }
 }
 
 uint16_t dispatch_hot_key(const HotKeyEntry* table, uint16_t scan_code, uint16_t shift_state) {
     uint16_t mask = (uint16_t)(shift_state & shift_key_bits);
     for (const HotKeyEntry* row = table; !is_end_row(*row); row++) {
-        if (hot_key_scan(*row) != scan_code || row->shift_mask != mask) continue;
+        if (hot_key_scan(*row) != scan_code || !shift_mask_takes((uint8_t)row->shift_mask, mask)) continue;
         // With the reader off, only the key that turns it back on acts.
         if (reader_mode == 0 && !is_handler(*row, reader_mode_up)) return 0;
         if (shift_silences == 1) silence(0);

@@ -328,6 +328,44 @@ const char* const used_up_keys[] = {
     "alt+KP_Delete",
 };
 
+// Where the table is stored with each twin left out for the row that
+// stands for both, every key with every shift mask still finds the handler
+// the rows give it, and the shift states of the keyboard's quick test are
+// the same.
+TEST(HotKeyTable, StoredWithTwinsLeftOutEveryKeyAndMaskFindsItsHandler) {
+    std::vector<HotKeyRow> rows;
+    for (const HotKeyEntry* e = hot_key_table;; e++) {
+        rows.push_back(*e);
+        if (is_end_row(*e)) break;
+    }
+    struct Stored {
+        uint8_t scan, mask;
+        KeyHandler handler;
+    };
+    std::vector<Stored> stored;
+    // The end row as well goes to stored_shift_mask, as when the table is
+    // laid out; the search stops before it.
+    for (unsigned i = 0; i + 1 < rows.size(); i++) {
+        uint8_t mask = stored_shift_mask(rows.data(), (unsigned)rows.size(), i);
+        if (mask != row_left_out) stored.push_back({(uint8_t)(rows[i].key >> 8), mask, rows[i].handler});
+    }
+    EXPECT_LT(stored.size(), rows.size()) << "no twin was left out";
+    for (unsigned scan = 0; scan < 0x80; scan++) {
+        uint16_t bits = 0;
+        for (const Stored& r : stored)
+            if (r.scan == scan) bits |= shift_mask_bits(r.mask);
+        for (uint16_t mask = 0; mask <= 0xF; mask++) {
+            KeyHandler wanted = nullptr, found = nullptr;
+            for (const HotKeyRow& r : rows)
+                if (!wanted && (r.key >> 8) == scan && r.shift_mask == mask) wanted = r.handler;
+            for (const Stored& r : stored)
+                if (!found && r.scan == scan && shift_mask_takes(r.mask, mask)) found = r.handler;
+            EXPECT_EQ(found, wanted) << std::hex << "scan " << scan << " mask " << mask;
+            EXPECT_EQ((bits >> mask) & 1, wanted != nullptr) << std::hex << "scan " << scan << " mask " << mask;
+        }
+    }
+}
+
 TEST(HotKeyTable, UsedUpKeysAreWithheld) {
     for (const char* key : used_up_keys) {
         sim::Machine m;
