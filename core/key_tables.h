@@ -42,11 +42,11 @@ inline bool shift_mask_takes(uint8_t stored, uint16_t mask) {
     return (stored & 0xF) == mask || ((stored & either_shift) && ((stored ^ 3) & 0xF) == mask);
 }
 
-// One bit for each shift keys' mask a row of the stored mask is for.
-inline uint16_t shift_mask_bits(uint8_t stored) {
-    uint16_t bits = (uint16_t)(1u << (stored & 0xF));
-    if (stored & either_shift) bits |= (uint16_t)(1u << ((stored ^ 3) & 0xF));
-    return bits;
+// The keyboard's quick test of a key keeps one bit for each group of shift
+// masks: nothing, Ctrl, Alt or both held, each with or without shift keys.
+// A row's twin is in its group.
+inline uint8_t shift_group_bit(uint16_t mask) {
+    return (uint8_t)(1u << (((mask >> 1) & 6) | ((mask & 3) != 0)));
 }
 
 #if NEAR_CODE_TABLES

@@ -23,13 +23,14 @@ void acknowledge_key() {
     send_end_of_interrupt();
 }
 
-// For each scan code, one bit for each shift state some row of the table
-// asks for it with: a key no row matches is known in a few instructions.
-RESIDENT uint16_t hot_key_shift_states[0x80] = {};
+// For each scan code, one bit for each group of shift states some row of
+// the table asks for it with: a key no row matches is known in a few
+// instructions.
+RESIDENT uint8_t hot_key_shift_states[0x80] = {};
 
 bool may_be_hot_key(uint8_t scan_code, uint8_t shift_state) {
     if (scan_code & 0x80) return false;
-    return (hot_key_shift_states[scan_code] >> (shift_state & shift_key_bits)) & 1;
+    return hot_key_shift_states[scan_code] & shift_group_bit(shift_state & shift_key_bits);
 }
 
 // The shift key silences speech: called once the key's byte is taken.
@@ -43,7 +44,7 @@ void shift_changed_silence(uint8_t shift_state) {
 void prepare_hot_keys() {
     for (const HotKeyEntry* row = hot_key_table; !is_end_row(*row); row++) {
         uint8_t code = hot_key_scan(*row);
-        if (code < 0x80) hot_key_shift_states[code] |= shift_mask_bits((uint8_t)row->shift_mask);
+        if (code < 0x80) hot_key_shift_states[code] |= shift_group_bit(row->shift_mask & shift_key_bits);
     }
 }
 

@@ -330,8 +330,7 @@ const char* const used_up_keys[] = {
 
 // Where the table is stored with each twin left out for the row that
 // stands for both, every key with every shift mask still finds the handler
-// the rows give it, and the shift states of the keyboard's quick test are
-// the same.
+// the rows give it, and the keyboard's quick test lets each of them by.
 TEST(HotKeyTable, StoredWithTwinsLeftOutEveryKeyAndMaskFindsItsHandler) {
     std::vector<HotKeyRow> rows;
     for (const HotKeyEntry* e = hot_key_table;; e++) {
@@ -351,9 +350,9 @@ TEST(HotKeyTable, StoredWithTwinsLeftOutEveryKeyAndMaskFindsItsHandler) {
     }
     EXPECT_LT(stored.size(), rows.size()) << "no twin was left out";
     for (unsigned scan = 0; scan < 0x80; scan++) {
-        uint16_t bits = 0;
+        uint8_t groups = 0;
         for (const Stored& r : stored)
-            if (r.scan == scan) bits |= shift_mask_bits(r.mask);
+            if (r.scan == scan) groups |= shift_group_bit(r.mask & 0xF);
         for (uint16_t mask = 0; mask <= 0xF; mask++) {
             KeyHandler wanted = nullptr, found = nullptr;
             for (const HotKeyRow& r : rows)
@@ -361,7 +360,9 @@ TEST(HotKeyTable, StoredWithTwinsLeftOutEveryKeyAndMaskFindsItsHandler) {
             for (const Stored& r : stored)
                 if (!found && r.scan == scan && shift_mask_takes(r.mask, mask)) found = r.handler;
             EXPECT_EQ(found, wanted) << std::hex << "scan " << scan << " mask " << mask;
-            EXPECT_EQ((bits >> mask) & 1, wanted != nullptr) << std::hex << "scan " << scan << " mask " << mask;
+            if (wanted) {
+                EXPECT_TRUE(groups & shift_group_bit(mask)) << std::hex << "scan " << scan << " mask " << mask;
+            }
         }
     }
 }
