@@ -49,6 +49,28 @@ inline uint8_t shift_group_bit(uint16_t mask) {
     return (uint8_t)(1u << (((mask >> 1) & 6) | ((mask & 3) != 0)));
 }
 
+// Likewise a review key row of a letter whose other case has a row with the
+// same handler stands for both: its stored key word has either_case.
+enum : uint16_t { either_case = 0x8000, key_left_out = 0xFFFF };
+
+constexpr bool are_case_twins(const ReviewKeyRow& a, const ReviewKeyRow& b) {
+    return (a.key >> 8) == (b.key >> 8) && a.handler == b.handler && a.param == b.param &&
+           (((a.key | 0x20) & 0xFF) >= 'a' && ((a.key | 0x20) & 0xFF) <= 'z') && b.key == (a.key ^ 0x20);
+}
+
+constexpr uint16_t stored_review_key(const ReviewKeyRow* rows, unsigned count, unsigned i) {
+    for (unsigned j = 0; j < count; j++)
+        if (j != i && are_case_twins(rows[i], rows[j]))
+            return j < i ? (uint16_t)key_left_out : (uint16_t)(rows[i].key | either_case);
+    return rows[i].key;
+}
+
+// Whether a row of the stored key word is for the key.
+inline bool review_key_takes(uint16_t stored, uint16_t key) {
+    uint16_t own = (uint16_t)(stored & ~either_case);
+    return own == key || ((stored & either_case) && (own ^ 0x20) == key);
+}
+
 #if NEAR_CODE_TABLES
 
 // As stored: the key word's low byte (the character the key usually gives)
@@ -96,13 +118,17 @@ inline uint16_t key_param(const ReviewKeyEntry&) { return 0; }
     }                                                                                                 \
     NEAR_TABLE_EMIT(name, name##_row)
 
-// Review key row I of the rows named: key word, handler.
+// Review key row I of the rows named: stored key word, handler; nothing for
+// a row its twin stands for.
 #define REVIEW_KEY_TABLE_EMIT(name)                                                                   \
     template <unsigned I>                                                                             \
     __attribute__((always_inline)) inline void name##_row() {                                         \
         static_assert(name##_rows[I].param == 0, "a stored review key row has no parameter");         \
-        asm volatile(NEAR_ROW_BEGIN(name) ".word %c1\n\t" NEAR_ROW_CODE("%c2") NEAR_ROW_END           \
-                     ::"i"(I + 1), "i"(name##_rows[I].key), "i"(name##_rows[I].handler));             \
+        static_assert(name##_rows[I].key < either_case, "a key word below 8000h");                    \
+        constexpr uint16_t stored = stored_review_key(name##_rows, sizeof name##_rows / sizeof name##_rows[0], I); \
+        if constexpr (stored != key_left_out)                                                         \
+            asm volatile(NEAR_ROW_BEGIN(name) ".word %c1\n\t" NEAR_ROW_CODE("%c2") NEAR_ROW_END       \
+                         ::"i"(I + 1), "i"(stored), "i"(name##_rows[I].handler));                     \
     }                                                                                                 \
     NEAR_TABLE_EMIT(name, name##_row)
 
