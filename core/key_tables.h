@@ -37,6 +37,10 @@ constexpr uint8_t stored_shift_mask(const HotKeyRow* rows, unsigned count, unsig
     return (uint8_t)rows[i].shift_mask;
 }
 
+// Every hot key's scan code is below this (Del is the highest now): the
+// keyboard's quick test has room for these alone.
+enum : uint8_t { hot_key_scan_limit = 0x54 };
+
 // Whether a row of the stored shift mask is for the shift keys' mask.
 inline bool shift_mask_takes(uint8_t stored, uint16_t mask) {
     return (stored & 0xF) == mask || ((stored & either_shift) && ((stored ^ 3) & 0xF) == mask);
@@ -103,7 +107,8 @@ inline uint16_t key_param(const ReviewKeyEntry&) { return 0; }
 #define HOT_KEY_ROW_CHECKS(rows, I)                                                                   \
     static_assert((I + 1 == sizeof rows / sizeof rows[0]) == ((rows[I].key >> 8) == 0 && rows[I].shift_mask == 0), \
                   "the end row, and it alone, has no scan code and no shift mask");                  \
-    static_assert(rows[I].shift_mask < either_shift, "a shift mask is four bits")
+    static_assert(rows[I].shift_mask < either_shift, "a shift mask is four bits");                 \
+    static_assert((rows[I].key >> 8) < hot_key_scan_limit, "a scan code below hot_key_scan_limit")
 
 // Hot key row I of the rows named: scan code, stored shift mask, handler;
 // nothing for a row its twin stands for.

@@ -26,10 +26,10 @@ void acknowledge_key() {
 // For each scan code, one bit for each group of shift states some row of
 // the table asks for it with: a key no row matches is known in a few
 // instructions.
-RESIDENT uint8_t hot_key_shift_states[0x80] = {};
+RESIDENT uint8_t hot_key_shift_states[hot_key_scan_limit] = {};
 
 bool may_be_hot_key(uint8_t scan_code, uint8_t shift_state) {
-    if (scan_code & 0x80) return false;
+    if (scan_code >= hot_key_scan_limit) return false;
     return hot_key_shift_states[scan_code] & shift_group_bit(shift_state & shift_key_bits);
 }
 
@@ -44,7 +44,7 @@ void shift_changed_silence(uint8_t shift_state) {
 void prepare_hot_keys() {
     for (const HotKeyEntry* row = hot_key_table; !is_end_row(*row); row++) {
         uint8_t code = hot_key_scan(*row);
-        if (code < 0x80) hot_key_shift_states[code] |= shift_group_bit(row->shift_mask & shift_key_bits);
+        if (code < hot_key_scan_limit) hot_key_shift_states[code] |= shift_group_bit(row->shift_mask & shift_key_bits);
     }
 }
 

@@ -294,6 +294,7 @@ TEST(HotKeyTable, EachScanCodeAndMaskHasOneRowAndBothShiftsTheirTwins) {
     for (const HotKeyEntry* a = hot_key_table; a->key || a->shift_mask; a++, rows++) {
         EXPECT_NE(a->handler, nullptr);
         EXPECT_LT(a->shift_mask, 0x10);
+        EXPECT_LT(a->key >> 8, hot_key_scan_limit) << std::hex << a->key << ": the keyboard's quick test has no room for it";
         for (const HotKeyEntry* b = a + 1; b->key || b->shift_mask; b++)
             EXPECT_FALSE((a->key >> 8) == (b->key >> 8) && a->shift_mask == b->shift_mask)
                 << std::hex << a->key << " mask " << a->shift_mask;
