@@ -23,27 +23,67 @@ struct ReviewKeyRow {
 
 // Where the assembler lays a table out, a hot key row with a twin (the same
 // key and handler with the other shift key) stands for the twin too, which
-// is left out: its stored shift mask has either_shift.
-enum : uint8_t { either_shift = 0x10, row_left_out = 0xFF };
+// is left out: its stored shift mask has either_shift. And of the rows for
+// all ten digit keys (1 to 0, scan codes 02h to 0Bh) with one stored mask
+// and one handler, the first stands for all, with scan code 02h and
+// digit_keys.
+enum : uint8_t { either_shift = 0x10, digit_keys = 0x20, row_left_out = 0xFF };
+enum : uint8_t { first_digit_scan = 0x02, digit_scans = 10 };
 
 constexpr bool are_twins(const HotKeyRow& a, const HotKeyRow& b) {
     return (a.key >> 8) == (b.key >> 8) && a.handler == b.handler &&
            ((a.shift_mask & 3) == 1 || (a.shift_mask & 3) == 2) && b.shift_mask == (a.shift_mask ^ 3);
 }
 
-constexpr uint8_t stored_shift_mask(const HotKeyRow* rows, unsigned count, unsigned i) {
+constexpr uint8_t twin_shift_mask(const HotKeyRow* rows, unsigned count, unsigned i) {
     for (unsigned j = 0; j < count; j++)
         if (j != i && are_twins(rows[i], rows[j])) return j < i ? (uint8_t)row_left_out : (uint8_t)(rows[i].shift_mask | either_shift);
     return (uint8_t)rows[i].shift_mask;
+}
+
+constexpr bool is_digit_scan(unsigned scan) { return scan >= first_digit_scan && scan < first_digit_scan + digit_scans; }
+
+// Whether rows i and j are digit keys with the same stored mask and handler.
+constexpr bool same_digit_run(const HotKeyRow* rows, unsigned count, unsigned i, unsigned j) {
+    return is_digit_scan(rows[i].key >> 8) && is_digit_scan(rows[j].key >> 8) && rows[i].handler == rows[j].handler &&
+           rows[i].shift_mask == rows[j].shift_mask &&
+           twin_shift_mask(rows, count, i) == twin_shift_mask(rows, count, j);
+}
+
+constexpr bool in_full_digit_run(const HotKeyRow* rows, unsigned count, unsigned i) {
+    for (unsigned scan = first_digit_scan; scan < first_digit_scan + digit_scans; scan++) {
+        bool found = false;
+        for (unsigned j = 0; j < count && !found; j++) found = (rows[j].key >> 8) == scan && same_digit_run(rows, count, i, j);
+        if (!found) return false;
+    }
+    return true;
+}
+
+constexpr uint8_t stored_shift_mask(const HotKeyRow* rows, unsigned count, unsigned i) {
+    uint8_t mask = twin_shift_mask(rows, count, i);
+    if (mask == row_left_out || !in_full_digit_run(rows, count, i)) return mask;
+    for (unsigned j = 0; j < i; j++)
+        if (same_digit_run(rows, count, i, j)) return row_left_out;
+    return (uint8_t)(mask | digit_keys);
+}
+
+// The scan code stored for a row that is not left out.
+constexpr uint8_t stored_scan(const HotKeyRow& row, uint8_t stored) {
+    return stored & digit_keys ? (uint8_t)first_digit_scan : (uint8_t)(row.key >> 8);
 }
 
 // Every hot key's scan code is below this (Del is the highest now): the
 // keyboard's quick test has room for these alone.
 enum : uint8_t { hot_key_scan_limit = 0x54 };
 
-// Whether a row of the stored shift mask is for the shift keys' mask.
-inline bool shift_mask_takes(uint8_t stored, uint16_t mask) {
-    return (stored & 0xF) == mask || ((stored & either_shift) && ((stored ^ 3) & 0xF) == mask);
+// How many scan codes from its own a row of the stored shift mask is for.
+inline uint8_t stored_scan_span(uint8_t stored) { return stored & digit_keys ? digit_scans : 1; }
+
+// Whether a row of the stored scan code and shift mask is for the key with
+// the shift keys' mask.
+inline bool hot_key_row_takes(uint8_t stored_scan, uint8_t stored, uint16_t scan, uint16_t mask) {
+    return (uint16_t)(scan - stored_scan) < stored_scan_span(stored) &&
+           ((stored & 0xF) == mask || ((stored & either_shift) && ((stored ^ 3) & 0xF) == mask));
 }
 
 // The keyboard's quick test of a key keeps one bit for each group of shift
@@ -119,7 +159,8 @@ inline uint16_t key_param(const ReviewKeyEntry&) { return 0; }
         constexpr uint8_t stored = stored_shift_mask(name##_rows, sizeof name##_rows / sizeof name##_rows[0], I); \
         if constexpr (stored != row_left_out)                                                        \
             asm volatile(NEAR_ROW_BEGIN(name) ".byte %c1,%c2\n\t" NEAR_ROW_CODE("%c3") NEAR_ROW_END    \
-                         ::"i"(I + 1), "i"(name##_rows[I].key >> 8), "i"(stored), "i"(name##_rows[I].handler)); \
+                         ::"i"(I + 1), "i"(stored_scan(name##_rows[I], stored)), "i"(stored),          \
+                           "i"(name##_rows[I].handler));                                              \
     }                                                                                                 \
     NEAR_TABLE_EMIT(name, name##_row)
 

@@ -44,14 +44,15 @@ void shift_changed_silence(uint8_t shift_state) {
 void prepare_hot_keys() {
     for (const HotKeyEntry* row = hot_key_table; !is_end_row(*row); row++) {
         uint8_t code = hot_key_scan(*row);
-        if (code < hot_key_scan_limit) hot_key_shift_states[code] |= shift_group_bit(row->shift_mask & shift_key_bits);
+        for (uint8_t n = stored_scan_span((uint8_t)row->shift_mask); n; n--, code++)
+            if (code < hot_key_scan_limit) hot_key_shift_states[code] |= shift_group_bit(row->shift_mask & shift_key_bits);
     }
 }
 
 uint16_t dispatch_hot_key(const HotKeyEntry* table, uint16_t scan_code, uint16_t shift_state) {
     uint16_t mask = (uint16_t)(shift_state & shift_key_bits);
     for (const HotKeyEntry* row = table; !is_end_row(*row); row++) {
-        if (hot_key_scan(*row) != scan_code || !shift_mask_takes((uint8_t)row->shift_mask, mask)) continue;
+        if (!hot_key_row_takes(hot_key_scan(*row), (uint8_t)row->shift_mask, scan_code, mask)) continue;
         // With the reader off, only the key that turns it back on acts.
         if (reader_mode == 0 && !is_handler(*row, reader_mode_up)) return 0;
         if (shift_silences == 1) silence(0);

@@ -330,8 +330,9 @@ const char* const used_up_keys[] = {
 };
 
 // Where the table is stored with each twin left out for the row that
-// stands for both, every key with every shift mask still finds the handler
-// the rows give it, and the keyboard's quick test lets each of them by.
+// stands for both, and the rows of the ten digit keys in one, every key
+// with every shift mask still finds the handler the rows give it, and the
+// keyboard's quick test lets each of them by.
 TEST(HotKeyTable, StoredWithTwinsLeftOutEveryKeyAndMaskFindsItsHandler) {
     std::vector<HotKeyRow> rows;
     for (const HotKeyEntry* e = hot_key_table;; e++) {
@@ -347,19 +348,19 @@ TEST(HotKeyTable, StoredWithTwinsLeftOutEveryKeyAndMaskFindsItsHandler) {
     // laid out; the search stops before it.
     for (unsigned i = 0; i + 1 < rows.size(); i++) {
         uint8_t mask = stored_shift_mask(rows.data(), (unsigned)rows.size(), i);
-        if (mask != row_left_out) stored.push_back({(uint8_t)(rows[i].key >> 8), mask, rows[i].handler});
+        if (mask != row_left_out) stored.push_back({stored_scan(rows[i], mask), mask, rows[i].handler});
     }
     EXPECT_LT(stored.size(), rows.size()) << "no twin was left out";
     for (unsigned scan = 0; scan < 0x80; scan++) {
         uint8_t groups = 0;
         for (const Stored& r : stored)
-            if (r.scan == scan) groups |= shift_group_bit(r.mask & 0xF);
+            if (scan >= r.scan && scan < r.scan + stored_scan_span(r.mask)) groups |= shift_group_bit(r.mask & 0xF);
         for (uint16_t mask = 0; mask <= 0xF; mask++) {
             KeyHandler wanted = nullptr, found = nullptr;
             for (const HotKeyRow& r : rows)
                 if (!wanted && (r.key >> 8) == scan && r.shift_mask == mask) wanted = r.handler;
             for (const Stored& r : stored)
-                if (!found && r.scan == scan && shift_mask_takes(r.mask, mask)) found = r.handler;
+                if (!found && hot_key_row_takes(r.scan, r.mask, (uint16_t)scan, mask)) found = r.handler;
             EXPECT_EQ(found, wanted) << std::hex << "scan " << scan << " mask " << mask;
             if (wanted) {
                 EXPECT_TRUE(groups & shift_group_bit(mask)) << std::hex << "scan " << scan << " mask " << mask;
