@@ -6,14 +6,14 @@
 
 enum NameList : uint8_t { phonetic_names, character_names, key_names };
 
-// Room for a name made by rule (Control and a letter, Alt and a letter or a
-// digit, the function keys): a call nested from an interrupt must not
-// change the name an interrupted call is still sending, so it is the
-// caller's.
-enum : uint8_t { name_room = 16 };
+// Room for a name, which is put together there (stored without its blanks,
+// and some made by rule: Control and a letter, Alt and a letter or a digit,
+// the function keys): a call nested from an interrupt must not change the
+// name an interrupted call is still sending, so it is the caller's.
+enum : uint8_t { name_room = 24 };
 
-// The name of code in the list, or null (code 0, or no name). The phonetic
-// words are for the small letters.
+// The name of code in the list, in room, or null (code 0, or no name). The
+// phonetic words are for the small letters.
 const char* find_name(NameList list, uint8_t code, char (&room)[name_room]);
 
 uint16_t speak_char(uint16_t word);
