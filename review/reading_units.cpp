@@ -14,11 +14,11 @@
 RESIDENT uint16_t direct_reading = 0;
 static RESIDENT uint8_t direct_busy = 0;
 
-const char alphanumeric_chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const char sentence_end_chars[] = "?!.";
-const char printable_chars[] =
+// The letters and digits, the alphanumeric class, are the end of this one.
+constexpr char printable_chars[] =
     "!@#$%^&*()_+|\\;'\":,.`~/?><[]{}"
-    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const char never_chars[] = "\xFF";
 const char blank_or_quote[] = " \"";
 const char empty_class[] = "";
@@ -27,7 +27,9 @@ namespace {
 
 enum : uint16_t { R = 0x4D00, L = 0x4B00, D = 0x5000, U = 0x4800, BS = 0x0E08 };
 constexpr const char* SEP = separator_chars;
-constexpr const char* ALN = alphanumeric_chars;
+constexpr unsigned alphanumerics = 26 + 26 + 10;
+constexpr const char* ALN = printable_chars + sizeof printable_chars - 1 - alphanumerics;
+static_assert(ALN[0] == 'a' && ALN[alphanumerics - 1] == '9', "the alphanumeric class ends the printable one");
 constexpr const char* END = sentence_end_chars;
 constexpr const char* ANY = empty_class;
 

@@ -7,7 +7,6 @@
 #include "speech/port_driver.h"  // separator_chars
 
 // A class is a NUL-terminated text; the empty class has no characters.
-extern const char alphanumeric_chars[];
 extern const char sentence_end_chars[];
 extern const char printable_chars[];
 extern const char never_chars[];
