@@ -213,25 +213,25 @@ const char* find_name(NameList list, uint8_t code, char (&room)[name_room]) {
     return nullptr;
 }
 
-void caps_on() {
-    if (caps_voice_on != 0) return;
+namespace {
+
+// The capital voice switched on or off where it is not so already; the
+// switch itself is never marked.
+void set_caps_voice(uint16_t on) {
+    if (caps_voice_on == on) return;
     uint16_t saved = caps_marking;
     caps_marking = 0;
-    const char(&text)[9] = current_definition().caps_on_text;
-    send_whole_n(text, sizeof text);
-    caps_voice_on = 1;
+    const auto& definition = current_definition();
+    static_assert(sizeof definition.caps_on_text == sizeof definition.caps_off_text, "the two switches alike");
+    send_whole_n(on ? definition.caps_on_text : definition.caps_off_text, sizeof definition.caps_on_text);
+    caps_voice_on = on;
     caps_marking = saved;
 }
 
-void caps_off() {
-    if (caps_voice_on != 1) return;
-    uint16_t saved = caps_marking;
-    caps_marking = 0;
-    const char(&text)[9] = current_definition().caps_off_text;
-    send_whole_n(text, sizeof text);
-    caps_voice_on = 0;
-    caps_marking = saved;
-}
+}  // namespace
+
+void caps_on() { set_caps_voice(1); }
+void caps_off() { set_caps_voice(0); }
 
 namespace {
 
