@@ -82,8 +82,9 @@ inline uint8_t stored_scan_span(uint8_t stored) { return stored & digit_keys ? d
 // Whether a row of the stored scan code and shift mask is for the key with
 // the shift keys' mask.
 inline bool hot_key_row_takes(uint8_t stored_scan, uint8_t stored, uint16_t scan, uint16_t mask) {
-    return (uint16_t)(scan - stored_scan) < stored_scan_span(stored) &&
-           ((stored & 0xF) == mask || ((stored & either_shift) && ((stored ^ 3) & 0xF) == mask));
+    // Most rows are for another key: that is found first.
+    if (scan != stored_scan && !((stored & digit_keys) && (uint16_t)(scan - stored_scan) < digit_scans)) return false;
+    return (stored & 0xF) == mask || ((stored & either_shift) && ((stored ^ 3) & 0xF) == mask);
 }
 
 // The keyboard's quick test of a key keeps one bit for each group of shift
