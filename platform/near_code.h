@@ -25,6 +25,13 @@ inline NearCode near_code(Function f) {
     return (NearCode)(uintptr_t)f;
 }
 
+// A 16-bit address in a stored row that reads as the pointer it stands for.
+template <typename Pointer>
+struct Near {
+    NearCode at;
+    operator Pointer() const { return (Pointer)(uintptr_t)at; }
+};
+
 template <unsigned... I>
 struct NearRows {};
 template <unsigned N>
@@ -32,6 +39,7 @@ using near_rows_of = NearRows<__integer_pack(N)...>;
 
 // The rows as written, known to the compiler alone: none of it is stored.
 #define NEAR_TABLE_ROWS(Row, name) static constexpr Row name##_rows[]
+#define NEAR_ROWS(name) name##_rows
 
 // Each row goes into its numbered subsection of the table's own section,
 // so the assembler keeps them in order. Every 16-bit code address is also
@@ -60,6 +68,7 @@ using near_rows_of = NearRows<__integer_pack(N)...>;
 #else
 
 #define NEAR_TABLE_ROWS(Row, name) const Row name[]
+#define NEAR_ROWS(name) name
 #define NEAR_TABLE_EMIT(name, row_template)
 
 #endif

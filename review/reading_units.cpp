@@ -37,7 +37,7 @@ constexpr const char* ANY = empty_class;
 
 // Steps shared by the scripts below and by the engine's own, in the order
 // of their numbers.
-const ReadingStep reading_steps[] = {
+NEAR_TABLE_ROWS(ReadingStepRow, reading_steps) = {
     {nullptr, 0, 0, nullptr},              // step_end
     {SEP, R, 1, nullptr},                  // sep_r_q
     {SEP, R, 0, nullptr},                  // sep_r_s
@@ -63,7 +63,17 @@ const ReadingStep reading_steps[] = {
     {ANY, L, 0, backspace_unless_stuck},   // any_l_s_backspace
     {SEP, L, 1, back_up_one_mark},         // sep_l_q_mark
 };
-static_assert(sizeof reading_steps / sizeof reading_steps[0] == reading_step_count, "a row for each step number");
+static_assert(sizeof NEAR_ROWS(reading_steps) / sizeof NEAR_ROWS(reading_steps)[0] == reading_step_count,
+              "a row for each step number");
+#if NEAR_CODE_TABLES
+template <unsigned I>
+__attribute__((always_inline)) inline void reading_steps_row() {
+    asm volatile(NEAR_ROW_BEGIN(reading_steps) ".word %c1,%c2,%c3\n\t" NEAR_ROW_CODE("%c4") NEAR_ROW_END
+                 ::"i"(I + 1), "i"(reading_steps_rows[I].char_class), "i"(reading_steps_rows[I].key),
+                   "i"(reading_steps_rows[I].quiet), "i"(reading_steps_rows[I].action));
+}
+NEAR_TABLE_EMIT(reading_steps, reading_steps_row)
+#endif
 
 const uint8_t next_word[] = {sep_r_q, aln_r_q, sep_l_q, sep_r_s, sep_l_q, aln_r_q, step_end};
 const uint8_t previous_word[] = {sep_l_q, aln_l_q, sep_l_q, sep_r_s, sep_l_q, aln_r_q, step_end};

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "platform/near_code.h"
 #include "speech/port_driver.h"  // separator_chars
 
 // A class is a NUL-terminated text; the empty class has no characters.
@@ -17,12 +18,25 @@ typedef uint16_t (*StepAction)(uint16_t);
 
 // Press key until the character under the cursor belongs to char_class.
 // A null class marks the end of a script.
-struct ReadingStep {
+struct ReadingStepRow {
     const char* char_class;
     uint16_t key;
     uint16_t quiet;
     StepAction action;  // keystroke engine only; may be null
 };
+
+#if NEAR_CODE_TABLES
+// As stored, with 16-bit addresses that read as the pointers.
+struct ReadingStep {
+    Near<const char*> char_class;
+    uint16_t key;
+    uint16_t quiet;
+    Near<StepAction> action;
+};
+static_assert(sizeof(ReadingStep) == 8, "reading step layout");
+#else
+typedef ReadingStepRow ReadingStep;
+#endif
 
 // The steps are one table; a script lists the numbers of its steps, one
 // byte each where a pointer would take four, and ends with step_end.
