@@ -31,7 +31,7 @@ enum : uint16_t {
 
 // Matched by scan code (high byte of the key word) and shift mask; the low
 // byte only records the character the key usually gives.
-const HotKeyEntry hot_key_table[] = {
+NEAR_TABLE_ROWS(HotKeyRow, hot_key_table) = {
     {0x1C0D, left_shift, review_mode_key},
     {0x1C0D, right_shift, review_mode_key},
     {0x2827, ctrl, reader_mode_up},
@@ -184,3 +184,4 @@ const HotKeyEntry hot_key_table[] = {
     {0x352F, alt, report_position},
     {0x0000, 0, nullptr},
 };
+HOT_KEY_TABLE_EMIT(hot_key_table)

@@ -23,13 +23,14 @@ void acknowledge_key() {
     send_end_of_interrupt();
 }
 
-// For each scan code, one bit for each shift state some row of the table
-// asks for it with: a key no row matches is known in a few instructions.
-RESIDENT uint16_t hot_key_shift_states[0x80] = {};
+// For each scan code, one bit for each group of shift states some row of
+// the table asks for it with: a key no row matches is known in a few
+// instructions.
+RESIDENT uint8_t hot_key_shift_states[hot_key_scan_limit] = {};
 
 bool may_be_hot_key(uint8_t scan_code, uint8_t shift_state) {
-    if (scan_code & 0x80) return false;
-    return (hot_key_shift_states[scan_code] >> (shift_state & shift_key_bits)) & 1;
+    if (scan_code >= hot_key_scan_limit) return false;
+    return hot_key_shift_states[scan_code] & shift_group_bit(shift_state & shift_key_bits);
 }
 
 // The shift key silences speech: called once the key's byte is taken.
@@ -41,26 +42,26 @@ void shift_changed_silence(uint8_t shift_state) {
 }  // namespace
 
 void prepare_hot_keys() {
-    for (const HotKeyEntry* row = hot_key_table; row->key != 0 || row->shift_mask != 0; row++) {
-        uint8_t code = (uint8_t)(row->key >> 8);
-        if (code < 0x80 && row->shift_mask <= shift_key_bits)
-            hot_key_shift_states[code] |= (uint16_t)(1u << row->shift_mask);
+    for (const HotKeyEntry* row = hot_key_table; !is_end_row(*row); row++) {
+        uint8_t code = hot_key_scan(*row);
+        for (uint8_t n = stored_scan_span((uint8_t)row->shift_mask); n; n--, code++)
+            if (code < hot_key_scan_limit) hot_key_shift_states[code] |= shift_group_bit(row->shift_mask & shift_key_bits);
     }
 }
 
 uint16_t dispatch_hot_key(const HotKeyEntry* table, uint16_t scan_code, uint16_t shift_state) {
     uint16_t mask = (uint16_t)(shift_state & shift_key_bits);
-    for (const HotKeyEntry* row = table; row->key != 0 || row->shift_mask != 0; row++) {
-        if ((row->key >> 8) != scan_code || row->shift_mask != mask) continue;
+    for (const HotKeyEntry* row = table; !is_end_row(*row); row++) {
+        if (!hot_key_row_takes(hot_key_scan(*row), (uint8_t)row->shift_mask, scan_code, mask)) continue;
         // With the reader off, only the key that turns it back on acts.
-        if (reader_mode == 0 && row->handler != reader_mode_up) return 0;
+        if (reader_mode == 0 && !is_handler(*row, reader_mode_up)) return 0;
         if (shift_silences == 1) silence(0);
         // An abort meant for the interrupted text is kept for it, not spent
         // on the first thing the handler itself says.
         uint16_t pending_abort = abort_text;
         abort_text = 0;
         disable_interrupts();
-        uint16_t result = row->handler(scan_code);
+        uint16_t result = key_handler(*row)(scan_code);
         enable_interrupts();
         if (pending_abort) abort_text = 1;
         return result;

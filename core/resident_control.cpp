@@ -25,7 +25,10 @@ enum : uint8_t { block_more = 'M' };
 // Ends a start that found the copy resident but had nothing to tell it.
 enum : uint8_t { exit_already_resident = 2 };
 
-const ReviewKeyEntry resident_command_table[] = {
+}  // namespace
+
+extern const ReviewKeyEntry resident_command_table[];
+NEAR_TABLE_ROWS(ReviewKeyRow, resident_command_table) = {
     {0, no_command, 0},  // row 0 is never examined
     {command_quit, quit_command, 0},
     {command_restart, restart_command, 0},
@@ -33,6 +36,9 @@ const ReviewKeyEntry resident_command_table[] = {
     {command_presence, presence_command, 0},
     {0, nullptr, 0},
 };
+REVIEW_KEY_TABLE_EMIT(resident_command_table)
+
+namespace {
 
 struct HookedVector {
     uint8_t number;
@@ -102,7 +108,7 @@ START_ONLY void send_resident_command(uint16_t vector, int argc, char** argv) {
 void command_handler(Regs& r) {
     uint16_t row = find_table_row(resident_command_table, r.ax());
     command_frame = &r;
-    uint16_t result = row != 0 ? resident_command_table[row].handler(r.di()) : 0;
+    uint16_t result = row != 0 ? key_handler(resident_command_table[row])(r.di()) : 0;
     command_frame = nullptr;
     r.set_ax(result);
 }

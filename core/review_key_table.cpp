@@ -17,7 +17,7 @@
 // Matched by the whole key word, so both cases of a letter have a row and
 // control keys match only their exact word. A key without a row sounds the
 // one tone of an unknown command.
-const ReviewKeyEntry review_key_table[] = {
+NEAR_TABLE_ROWS(ReviewKeyRow, review_key_table) = {
     {0x0000, no_command, 0},  // row 0 is never examined
     {0x1E61, choose_colour_gate, 0},
     {0x1E41, choose_colour_gate, 0},
@@ -78,3 +78,4 @@ const ReviewKeyEntry review_key_table[] = {
     {0x3920, toggle_space_names, 0},
     {0x0000, nullptr, 0},
 };
+REVIEW_KEY_TABLE_EMIT(review_key_table)

@@ -118,7 +118,7 @@ void review_loop() {
         if (key == key_escape) break;
         uint16_t row = find_table_row(review_key_table, key);
         if (row != 0)
-            review_key_table[row].handler(review_key_table[row].param);
+            key_handler(review_key_table[row])(key_param(review_key_table[row]));
         else
             tone();
         if (pending_review_key != 0) {

@@ -28,10 +28,8 @@ static RESIDENT uint16_t feed_busy = 0;
 // a step's action is no fresh start.
 static RESIDENT uint8_t fresh_start = 0;
 
-static const ReadingStep sep_l_q_mark = {separator_chars, 0x4B00, 1, back_up_one_mark};
-
-const ReadingStep* const back_up_marks[] = {&aln_l_q, &sep_l_q_mark, &aln_r_q, &step_end};
-const ReadingStep* const return_left[] = {&any_l_q_return, &step_end};
+const uint8_t back_up_marks[] = {aln_l_q, sep_l_q_mark, aln_r_q, step_end};
+const uint8_t return_left[] = {any_l_q_return, step_end};
 
 namespace {
 

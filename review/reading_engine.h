@@ -14,8 +14,8 @@ extern EngineStep engine_running;  // the engine step feed_key while a script ru
 extern ReadingScript current_script;  // set by the caller after start_key_feeding
 extern ReviewCursor return_point;
 
-extern const ReadingStep* const back_up_marks[];
-extern const ReadingStep* const return_left[];
+extern const uint8_t back_up_marks[];
+extern const uint8_t return_left[];
 
 uint16_t silence(uint16_t);
 // Ends a running reading, or asks the engine to when it is in the middle of

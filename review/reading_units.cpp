@@ -14,11 +14,11 @@
 RESIDENT uint16_t direct_reading = 0;
 static RESIDENT uint8_t direct_busy = 0;
 
-const char alphanumeric_chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const char sentence_end_chars[] = "?!.";
-const char printable_chars[] =
+// The letters and digits, the alphanumeric class, are the end of this one.
+constexpr char printable_chars[] =
     "!@#$%^&*()_+|\\;'\":,.`~/?><[]{}"
-    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const char never_chars[] = "\xFF";
 const char blank_or_quote[] = " \"";
 const char empty_class[] = "";
@@ -27,62 +27,75 @@ namespace {
 
 enum : uint16_t { R = 0x4D00, L = 0x4B00, D = 0x5000, U = 0x4800, BS = 0x0E08 };
 constexpr const char* SEP = separator_chars;
-constexpr const char* ALN = alphanumeric_chars;
+constexpr unsigned alphanumerics = 26 + 26 + 10;
+constexpr const char* ALN = printable_chars + sizeof printable_chars - 1 - alphanumerics;
+static_assert(ALN[0] == 'a' && ALN[alphanumerics - 1] == '9', "the alphanumeric class ends the printable one");
 constexpr const char* END = sentence_end_chars;
 constexpr const char* ANY = empty_class;
 
 }  // namespace
 
-// Steps shared by the scripts below and by the engine's own.
-const ReadingStep step_end = {nullptr, 0, 0, nullptr};
-const ReadingStep sep_r_q = {SEP, R, 1, nullptr};
-const ReadingStep sep_r_s = {SEP, R, 0, nullptr};
-const ReadingStep sep_l_q = {SEP, L, 1, nullptr};
-const ReadingStep aln_r_q = {ALN, R, 1, nullptr};
-const ReadingStep aln_l_q = {ALN, L, 1, nullptr};
-static const ReadingStep end_r_q = {END, R, 1, nullptr};
-static const ReadingStep end_r_s = {END, R, 0, nullptr};
-static const ReadingStep end_l_q = {END, L, 1, nullptr};
-static const ReadingStep prt_r_q = {printable_chars, R, 1, nullptr};
-static const ReadingStep nev_r_s = {never_chars, R, 0, nullptr};
-const ReadingStep any_r_q = {ANY, R, 1, nullptr};
-static const ReadingStep any_l_q = {ANY, L, 1, nullptr};
-const ReadingStep any_l_q_return = {ANY, L, 1, return_to_start};
-static const ReadingStep any_d_q_read = {ANY, D, 1, read_line_after_move};
-static const ReadingStep any_u_q_read = {ANY, U, 1, read_line_after_move};
-static const ReadingStep any_d_q_record = {ANY, D, 1, record_start};
-static const ReadingStep any_u_q_record = {ANY, U, 1, record_start};
-static const ReadingStep any_r_s = {ANY, R, 0, nullptr};
-static const ReadingStep any_l_s = {ANY, L, 0, nullptr};
-static const ReadingStep any_bs_q = {ANY, BS, 1, nullptr};
-static const ReadingStep any_r_q_here = {ANY, R, 1, here_unless_stuck};
-static const ReadingStep any_l_s_backspace = {ANY, L, 0, backspace_unless_stuck};
+// Steps shared by the scripts below and by the engine's own, in the order
+// of their numbers.
+NEAR_TABLE_ROWS(ReadingStepRow, reading_steps) = {
+    {nullptr, 0, 0, nullptr},              // step_end
+    {SEP, R, 1, nullptr},                  // sep_r_q
+    {SEP, R, 0, nullptr},                  // sep_r_s
+    {SEP, L, 1, nullptr},                  // sep_l_q
+    {ALN, R, 1, nullptr},                  // aln_r_q
+    {ALN, L, 1, nullptr},                  // aln_l_q
+    {END, R, 1, nullptr},                  // end_r_q
+    {END, R, 0, nullptr},                  // end_r_s
+    {END, L, 1, nullptr},                  // end_l_q
+    {printable_chars, R, 1, nullptr},      // prt_r_q
+    {never_chars, R, 0, nullptr},          // nev_r_s
+    {ANY, R, 1, nullptr},                  // any_r_q
+    {ANY, L, 1, nullptr},                  // any_l_q
+    {ANY, L, 1, return_to_start},          // any_l_q_return
+    {ANY, D, 1, read_line_after_move},     // any_d_q_read
+    {ANY, U, 1, read_line_after_move},     // any_u_q_read
+    {ANY, D, 1, record_start},             // any_d_q_record
+    {ANY, U, 1, record_start},             // any_u_q_record
+    {ANY, R, 0, nullptr},                  // any_r_s
+    {ANY, L, 0, nullptr},                  // any_l_s
+    {ANY, BS, 1, nullptr},                 // any_bs_q
+    {ANY, R, 1, here_unless_stuck},        // any_r_q_here
+    {ANY, L, 0, backspace_unless_stuck},   // any_l_s_backspace
+    {SEP, L, 1, back_up_one_mark},         // sep_l_q_mark
+};
+static_assert(sizeof NEAR_ROWS(reading_steps) / sizeof NEAR_ROWS(reading_steps)[0] == reading_step_count,
+              "a row for each step number");
+#if NEAR_CODE_TABLES
+template <unsigned I>
+__attribute__((always_inline)) inline void reading_steps_row() {
+    asm volatile(NEAR_ROW_BEGIN(reading_steps) ".word %c1,%c2,%c3\n\t" NEAR_ROW_CODE("%c4") NEAR_ROW_END
+                 ::"i"(I + 1), "i"(reading_steps_rows[I].char_class), "i"(reading_steps_rows[I].key),
+                   "i"(reading_steps_rows[I].quiet), "i"(reading_steps_rows[I].action));
+}
+NEAR_TABLE_EMIT(reading_steps, reading_steps_row)
+#endif
 
-const ReadingStep* const next_word[] = {&sep_r_q, &aln_r_q, &sep_l_q, &sep_r_s, &sep_l_q, &aln_r_q, &step_end};
-const ReadingStep* const previous_word[] = {&sep_l_q, &aln_l_q, &sep_l_q, &sep_r_s, &sep_l_q, &aln_r_q, &step_end};
-const ReadingStep* const current_word_return[] = {&sep_l_q, &aln_r_q, &sep_l_q, &sep_r_s,
-                                                  &any_r_q, &any_l_q_return, &step_end};
-const ReadingStep* const current_word_direct[] = {&sep_l_q, &aln_r_q, &sep_l_q, &sep_r_s, &step_end};
-const ReadingStep* const next_sentence[] = {&end_r_q, &aln_r_q, &any_l_q, &end_r_s,
-                                            &aln_l_q, &end_l_q, &aln_r_q, &step_end};
-const ReadingStep* const next_sentence_direct[] = {&end_r_q, &aln_r_q, &any_l_q, &end_r_s, &step_end};
-const ReadingStep* const previous_sentence[] = {&end_l_q, &aln_l_q, &end_l_q, &aln_r_q, &any_l_q,
-                                                &end_r_s, &aln_l_q, &end_l_q, &aln_r_q, &step_end};
-const ReadingStep* const to_next_sentence[] = {&end_r_q, &aln_r_q, &step_end};
-const ReadingStep* const to_previous_sentence[] = {&end_l_q, &aln_l_q, &end_l_q, &aln_r_q, &step_end};
-const ReadingStep* const current_sentence_return[] = {&end_l_q, &aln_r_q, &sep_l_q, &end_r_s,
-                                                      &any_r_q, &any_l_q_return, &step_end};
-const ReadingStep* const current_sentence_on[] = {&end_l_q, &aln_r_q, &sep_l_q, &end_r_s, &prt_r_q, &step_end};
-const ReadingStep* const current_sentence_direct[] = {&end_l_q, &end_r_s, &step_end};
-const ReadingStep* const read_to_end[] = {&sep_l_q, &nev_r_s, &step_end};
-const ReadingStep* const line_down_read[] = {&any_d_q_read, &step_end};
-const ReadingStep* const line_up_read[] = {&any_u_q_read, &step_end};
-const ReadingStep* const line_down_word[] = {&any_d_q_record, &sep_l_q, &sep_r_s, &any_r_q, &any_l_q_return, &step_end};
-const ReadingStep* const line_up_word[] = {&any_u_q_record, &sep_l_q, &sep_r_s, &any_r_q, &any_l_q_return, &step_end};
-const ReadingStep* const echo_right[] = {&any_r_s, &step_end};
-const ReadingStep* const echo_left[] = {&any_l_s, &step_end};
-const ReadingStep* const echo_here[] = {&any_r_q_here, &any_l_s, &step_end};
-const ReadingStep* const echo_backspace[] = {&any_l_s_backspace, &any_r_q, &any_bs_q, &step_end};
+const uint8_t next_word[] = {sep_r_q, aln_r_q, sep_l_q, sep_r_s, sep_l_q, aln_r_q, step_end};
+const uint8_t previous_word[] = {sep_l_q, aln_l_q, sep_l_q, sep_r_s, sep_l_q, aln_r_q, step_end};
+const uint8_t current_word_return[] = {sep_l_q, aln_r_q, sep_l_q, sep_r_s, any_r_q, any_l_q_return, step_end};
+const uint8_t current_word_direct[] = {sep_l_q, aln_r_q, sep_l_q, sep_r_s, step_end};
+const uint8_t next_sentence[] = {end_r_q, aln_r_q, any_l_q, end_r_s, aln_l_q, end_l_q, aln_r_q, step_end};
+const uint8_t next_sentence_direct[] = {end_r_q, aln_r_q, any_l_q, end_r_s, step_end};
+const uint8_t previous_sentence[] = {end_l_q, aln_l_q, end_l_q, aln_r_q, any_l_q, end_r_s, aln_l_q, end_l_q, aln_r_q, step_end};
+const uint8_t to_next_sentence[] = {end_r_q, aln_r_q, step_end};
+const uint8_t to_previous_sentence[] = {end_l_q, aln_l_q, end_l_q, aln_r_q, step_end};
+const uint8_t current_sentence_return[] = {end_l_q, aln_r_q, sep_l_q, end_r_s, any_r_q, any_l_q_return, step_end};
+const uint8_t current_sentence_on[] = {end_l_q, aln_r_q, sep_l_q, end_r_s, prt_r_q, step_end};
+const uint8_t current_sentence_direct[] = {end_l_q, end_r_s, step_end};
+const uint8_t read_to_end[] = {sep_l_q, nev_r_s, step_end};
+const uint8_t line_down_read[] = {any_d_q_read, step_end};
+const uint8_t line_up_read[] = {any_u_q_read, step_end};
+const uint8_t line_down_word[] = {any_d_q_record, sep_l_q, sep_r_s, any_r_q, any_l_q_return, step_end};
+const uint8_t line_up_word[] = {any_u_q_record, sep_l_q, sep_r_s, any_r_q, any_l_q_return, step_end};
+const uint8_t echo_right[] = {any_r_s, step_end};
+const uint8_t echo_left[] = {any_l_s, step_end};
+const uint8_t echo_here[] = {any_r_q_here, any_l_s, step_end};
+const uint8_t echo_backspace[] = {any_l_s_backspace, any_r_q, any_bs_q, step_end};
 
 bool in_class(const char* char_class, uint8_t c) {
     if (c == 0) return true;

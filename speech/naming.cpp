@@ -7,178 +7,258 @@
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
 
-const NameEntry phonetic_names[] = {
-    {'a', 0, " alpha "},  {'b', 0, " bravo "},    {'c', 0, " charlie "}, {'d', 0, " delta "},
-    {'e', 0, " ecko "},   {'f', 0, " foxtrot "},  {'g', 0, " golf "},    {'h', 0, " hotel "},
-    {'i', 0, " india "},  {'j', 0, " juliet "},   {'k', 0, " kilo "},    {'l', 0, " leema "},
-    {'m', 0, " mike "},   {'n', 0, " november "}, {'o', 0, " oscar "},   {'p', 0, " papa "},
-    {'q', 0, " quebec "}, {'r', 0, " romeo "},    {'s', 0, " seeaira "}, {'t', 0, " tango "},
-    {'u', 0, " uniform "}, {'v', 0, " victor "},  {'w', 0, " whiskey "}, {'x', 0, " x ray "},
-    {'y', 0, " yankee "}, {'z', 0, " zulu "},     {0, 0, nullptr},
+namespace {
+
+// Names are stored without the blanks they are said between (find_name puts
+// them in). The words for the letters a to z, in order, each ended by a NUL.
+constexpr char phonetic_words[] =
+    "alpha\0"
+    "bravo\0"
+    "charlie\0"
+    "delta\0"
+    "ecko\0"
+    "foxtrot\0"
+    "golf\0"
+    "hotel\0"
+    "india\0"
+    "juliet\0"
+    "kilo\0"
+    "leema\0"
+    "mike\0"
+    "november\0"
+    "oscar\0"
+    "papa\0"
+    "quebec\0"
+    "romeo\0"
+    "seeaira\0"
+    "tango\0"
+    "uniform\0"
+    "victor\0"
+    "whiskey\0"
+    "x ray\0"
+    "yankee\0"
+    "zulu\0";
+
+// The names of characters and of extended keys, one X(code, name) a line;
+// the code of each and the texts are stored apart, the codes ended by 0,
+// the texts each by a NUL, so that a code is found in a few bytes.
+#define CHARACTER_NAMES(X) \
+    X(0x01, "Control A,") \
+    X(0x08, "backspace") \
+    X(0x09, "tab") \
+    X(0x0A, "line feed") \
+    X(0x0D, "return") \
+    X(0x1B, "escape") \
+    X(0x1F, "") \
+    X(0x20, "space") \
+    X(0x2E, "period") \
+    X(0x2C, "comma") \
+    X(0x3A, "colon") \
+    X(0x3B, "semi-colon") \
+    X(0x27, "apostrophy") \
+    X(0x3F, "question mark") \
+    X(0x21, "exclamation") \
+    X(0x22, "quote") \
+    X(0x2D, "dash") \
+    X(0x5F, "underscore") \
+    X(0x5B, "left bracket") \
+    X(0x5D, "right bracket") \
+    X(0x7B, "left brace") \
+    X(0x7D, "right brace") \
+    X(0x24, "dollar") \
+    X(0x60, "grave accent") \
+    X(0x7E, "tillda") \
+    X(0x28, "left paren") \
+    X(0x29, "right paren")
+
+// Keys named by a rule (name_rules) are not listed.
+#define KEY_NAMES(X) \
+    X(0x03, "null") \
+    X(0x0F, "back tab") \
+    X(0x1E, "alt A,") \
+    X(0x47, "home") \
+    X(0x48, "up arrow") \
+    X(0x49, "page up") \
+    X(0x4B, "left arrow") \
+    X(0x4D, "right arrow") \
+    X(0x4F, "end") \
+    X(0x50, "down arrow") \
+    X(0x51, "page down") \
+    X(0x52, "insert") \
+    X(0x53, "delete") \
+    X(0x72, "control print screen") \
+    X(0x73, "control left arrow") \
+    X(0x74, "control right arrow") \
+    X(0x75, "control end") \
+    X(0x76, "control page down") \
+    X(0x77, "control home") \
+    X(0x82, "alt dash") \
+    X(0x83, "alt equals") \
+    X(0x84, "control page up")
+
+#define NAME_CODE(code, text) code,
+#define NAME_TEXT(code, text) text "\0"
+constexpr uint8_t character_codes[] = {CHARACTER_NAMES(NAME_CODE) 0};
+constexpr char character_texts[] = CHARACTER_NAMES(NAME_TEXT);
+constexpr uint8_t key_codes[] = {KEY_NAMES(NAME_CODE) 0};
+constexpr char key_texts[] = KEY_NAMES(NAME_TEXT);
+
+constexpr unsigned texts_in(const char* texts, unsigned size) {
+    unsigned n = 0;
+    for (unsigned i = 0; i + 1 < size; i++) n += texts[i] == 0;
+    return n;
+}
+static_assert(texts_in(phonetic_words, sizeof phonetic_words) == 26, "a word for each letter");
+static_assert(texts_in(character_texts, sizeof character_texts) + 1 == sizeof character_codes, "a text for each code");
+static_assert(texts_in(key_texts, sizeof key_texts) + 1 == sizeof key_codes, "a text for each code");
+
+// Text number index (from 0) of texts that are each ended by a NUL.
+__attribute__((noinline)) const char* nth_text(const char* texts, uint8_t index) {
+    while (index--)
+        while (*texts++) {
+        }
+    return texts;
+}
+
+// Names made by rule: a prefix, then the code's mark. The codes from first
+// to last of the list have the marks in order; a blank mark is no name,
+// mark 1 says " 10".
+struct NameRule {
+    NameList list;
+    uint8_t first, last;
+    uint8_t prefix, marks;  // numbers of texts in rule_prefixes and rule_marks
+};
+constexpr char rule_prefixes[] = "alt \0F\0shift f\0control f\0alt f\0Control ";
+// Alt and A is listed: it is not said like the other letters.
+constexpr char rule_marks[] = "QWERTYUIOP     SDFGHJKL     ZXCVBNM\0"
+                              "1234567890\0"
+                              "123456789\1\0"
+                              "bcdefghijklmnopqrstuvwxyz";
+constexpr NameRule name_rules[] = {
+    {key_names, 0x10, 0x32, 0, 0},       // Alt and a letter
+    {key_names, 0x78, 0x81, 0, 1},       // Alt and a digit
+    {key_names, 0x3B, 0x44, 1, 2},       // F1 to F10
+    {key_names, 0x54, 0x5D, 2, 2},       // with Shift
+    {key_names, 0x5E, 0x67, 3, 2},       // with Ctrl
+    {key_names, 0x68, 0x71, 4, 2},       // with Alt
+    {character_names, 0x02, 0x1A, 5, 3}, // Control and a letter; the others are listed
 };
 
-const NameEntry character_names[] = {
-    {0x01, 0, " Control A, "},   {0x02, 0, " Control b "},     {0x03, 0, " Control c "},
-    {0x04, 0, " Control d "},    {0x05, 0, " Control e "},     {0x06, 0, " Control f "},
-    {0x07, 0, " Control g "},    {0x08, 0, " backspace "},     {0x09, 0, " tab "},
-    {0x0A, 0, " line feed "},    {0x0B, 0, " Control k "},     {0x0C, 0, " Control l "},
-    {0x0D, 0, " return "},       {0x0E, 0, " Control n "},     {0x0F, 0, " Control o "},
-    {0x10, 0, " Control p "},    {0x11, 0, " Control q "},     {0x12, 0, " Control r "},
-    {0x13, 0, " Control s "},    {0x14, 0, " Control t "},     {0x15, 0, " Control u "},
-    {0x16, 0, " Control v "},    {0x17, 0, " Control w "},     {0x18, 0, " Control x "},
-    {0x19, 0, " Control y "},    {0x1A, 0, " Control z "},     {0x1B, 0, " escape "},
-    {0x1F, 0, ""},               {0x20, 0, " space "},         {0x2E, 0, " period "},
-    {0x2C, 0, " comma "},        {0x3A, 0, " colon "},         {0x3B, 0, " semi-colon "},
-    {0x27, 0, " apostrophy "},   {0x3F, 0, " question mark "}, {0x21, 0, " exclamation "},
-    {0x22, 0, " quote "},        {0x2D, 0, " dash "},          {0x5F, 0, " underscore "},
-    {0x5B, 0, " left bracket "}, {0x5D, 0, " right bracket "}, {0x7B, 0, " left brace "},
-    {0x7D, 0, " right brace "},  {0x24, 0, " dollar "},        {0x60, 0, " grave accent "},
-    {0x7E, 0, " tillda "},       {0x28, 0, " left paren "},    {0x29, 0, " right paren "},
-    {0, 0, nullptr},
-};
+constexpr unsigned text_length(const char* texts, unsigned number) {
+    unsigned at = 0;
+    for (; number; at++) number -= texts[at] == 0;
+    unsigned length = 0;
+    while (texts[at + length]) length++;
+    return length;
+}
+constexpr unsigned longest_text(const char* texts, unsigned size) {
+    unsigned longest = 0, length = 0;
+    for (unsigned i = 0; i < size; i++) {
+        if (texts[i]) {
+            length++;
+        } else {
+            if (length > longest) longest = length;
+            length = 0;
+        }
+    }
+    return longest;
+}
+constexpr bool rules_fit() {
+    for (const NameRule& rule : name_rules)
+        if (text_length(rule_marks, rule.marks) != rule.last - rule.first + 1u) return false;
+    return true;
+}
+static_assert(rules_fit(), "a mark for each code of a rule");
+// A blank, the text, " 10" (a rule's), a blank and the NUL.
+static_assert(longest_text(phonetic_words, sizeof phonetic_words) + 3 <= name_room &&
+                  longest_text(character_texts, sizeof character_texts) + 3 <= name_room &&
+                  longest_text(key_texts, sizeof key_texts) + 3 <= name_room &&
+                  longest_text(rule_prefixes, sizeof rule_prefixes) + 6 <= name_room,
+              "room for the longest name");
 
-const NameEntry key_names[] = {
-    {0x03, 0, " null "},
-    {0x0F, 0, " back tab "},
-    {0x10, 0, " alt Q "},
-    {0x11, 0, " alt W "},
-    {0x12, 0, " alt E "},
-    {0x13, 0, " alt R "},
-    {0x14, 0, " alt T "},
-    {0x15, 0, " alt Y "},
-    {0x16, 0, " alt U "},
-    {0x17, 0, " alt I "},
-    {0x18, 0, " alt O "},
-    {0x19, 0, " alt P "},
-    {0x1E, 0, " alt A, "},
-    {0x1F, 0, " alt S "},
-    {0x20, 0, " alt D "},
-    {0x21, 0, " alt F "},
-    {0x22, 0, " alt G "},
-    {0x23, 0, " alt H "},
-    {0x24, 0, " alt J "},
-    {0x25, 0, " alt K "},
-    {0x26, 0, " alt L "},
-    {0x2C, 0, " alt Z "},
-    {0x2D, 0, " alt X "},
-    {0x2E, 0, " alt C "},
-    {0x2F, 0, " alt V "},
-    {0x30, 0, " alt B "},
-    {0x31, 0, " alt N "},
-    {0x32, 0, " alt M "},
-    {0x3B, 0, " F1 "},
-    {0x3C, 0, " F2 "},
-    {0x3D, 0, " F3 "},
-    {0x3E, 0, " F4 "},
-    {0x3F, 0, " F5 "},
-    {0x40, 0, " F6 "},
-    {0x41, 0, " F7 "},
-    {0x42, 0, " F8 "},
-    {0x43, 0, " F9 "},
-    {0x44, 0, " F 10 "},
-    {0x47, 0, " home "},
-    {0x48, 0, " up arrow "},
-    {0x49, 0, " page up "},
-    {0x4B, 0, " left arrow "},
-    {0x4D, 0, " right arrow "},
-    {0x4F, 0, " end "},
-    {0x50, 0, " down arrow "},
-    {0x51, 0, " page down "},
-    {0x52, 0, " insert "},
-    {0x53, 0, " delete "},
-    {0x54, 0, " shift f1 "},
-    {0x55, 0, " shift f2 "},
-    {0x56, 0, " shift f3 "},
-    {0x57, 0, " shift f4 "},
-    {0x58, 0, " shift f5 "},
-    {0x59, 0, " shift f6 "},
-    {0x5A, 0, " shift f7 "},
-    {0x5B, 0, " shift f8 "},
-    {0x5C, 0, " shift f9 "},
-    {0x5D, 0, " shift f 10 "},
-    {0x5E, 0, " control f1 "},
-    {0x5F, 0, " control f2 "},
-    {0x60, 0, " control f3 "},
-    {0x61, 0, " control f4 "},
-    {0x62, 0, " control f5 "},
-    {0x63, 0, " control f6 "},
-    {0x64, 0, " control f7 "},
-    {0x65, 0, " control f8 "},
-    {0x66, 0, " control f9 "},
-    {0x67, 0, " control f 10 "},
-    {0x68, 0, " alt f1 "},
-    {0x69, 0, " alt f2 "},
-    {0x6A, 0, " alt f3 "},
-    {0x6B, 0, " alt f4 "},
-    {0x6C, 0, " alt f5 "},
-    {0x6D, 0, " alt f6 "},
-    {0x6E, 0, " alt f7 "},
-    {0x6F, 0, " alt f8 "},
-    {0x70, 0, " alt f9 "},
-    {0x71, 0, " alt f 10 "},
-    {0x72, 0, " control print screen "},
-    {0x73, 0, " control left arrow "},
-    {0x74, 0, " control right arrow "},
-    {0x75, 0, " control end "},
-    {0x76, 0, " control page down "},
-    {0x77, 0, " control home "},
-    {0x78, 0, " alt 1 "},
-    {0x79, 0, " alt 2 "},
-    {0x7A, 0, " alt 3 "},
-    {0x7B, 0, " alt 4 "},
-    {0x7C, 0, " alt 5 "},
-    {0x7D, 0, " alt 6 "},
-    {0x7E, 0, " alt 7 "},
-    {0x7F, 0, " alt 8 "},
-    {0x80, 0, " alt 9 "},
-    {0x81, 0, " alt 0 "},
-    {0x82, 0, " alt dash "},
-    {0x83, 0, " alt equals "},
-    {0x84, 0, " control page up "},
-    {0, 0, nullptr},
-};
+// The name as said, in room: text and mark (0 for none) between blanks; the
+// empty name is silence.
+__attribute__((noinline)) const char* said(char* room, const char* text, char mark) {
+    char* at = room;
+    if (*text) {
+        *at++ = ' ';
+        while (*text) *at++ = *text++;
+        if (mark == 1) {
+            *at++ = ' ';
+            *at++ = '1';
+            mark = '0';
+        }
+        if (mark) *at++ = mark;
+        *at++ = ' ';
+    }
+    *at = '\0';
+    return room;
+}
 
-const char* find_name(const NameEntry* table, uint8_t key) {
-    if (!table || key == 0) return nullptr;
-    for (const NameEntry* row = table; row->key != 0; row++)
-        if (row->key == key) return row->text;
+}  // namespace
+
+const char* find_name(NameList list, uint8_t code, char (&room)[name_room]) {
+    if (code == 0) return nullptr;
+    if (list == phonetic_names)
+        return code >= 'a' && code <= 'z' ? said(room, nth_text(phonetic_words, (uint8_t)(code - 'a')), 0) : nullptr;
+    const uint8_t* codes = list == key_names ? key_codes : character_codes;
+    const char* texts = list == key_names ? key_texts : character_texts;
+    for (uint8_t i = 0; codes[i]; i++)
+        if (codes[i] == code) return said(room, nth_text(texts, i), 0);
+    for (const NameRule& rule : name_rules) {
+        if (rule.list != list || code < rule.first || code > rule.last) continue;
+        char mark = nth_text(rule_marks, rule.marks)[code - rule.first];
+        return mark == ' ' ? nullptr : said(room, nth_text(rule_prefixes, rule.prefix), mark);
+    }
     return nullptr;
 }
 
-void caps_on() {
-    if (caps_voice_on != 0) return;
+namespace {
+
+// The capital voice switched on or off where it is not so already; the
+// switch itself is never marked.
+void set_caps_voice(uint16_t on) {
+    if (caps_voice_on == on) return;
     uint16_t saved = caps_marking;
     caps_marking = 0;
-    const char(&text)[9] = current_definition().caps_on_text;
-    send_whole_n(text, sizeof text);
-    caps_voice_on = 1;
+    const auto& definition = current_definition();
+    static_assert(sizeof definition.caps_on_text == sizeof definition.caps_off_text, "the two switches alike");
+    send_whole_n(on ? definition.caps_on_text : definition.caps_off_text, sizeof definition.caps_on_text);
+    caps_voice_on = on;
     caps_marking = saved;
 }
 
-void caps_off() {
-    if (caps_voice_on != 1) return;
-    uint16_t saved = caps_marking;
-    caps_marking = 0;
-    const char(&text)[9] = current_definition().caps_off_text;
-    send_whole_n(text, sizeof text);
-    caps_voice_on = 0;
-    caps_marking = saved;
+}  // namespace
+
+void caps_on() { set_caps_voice(1); }
+void caps_off() { set_caps_voice(0); }
+
+namespace {
+
+// The word or name said for c in place of c, or null; kept apart so that a
+// character without either mode goes the short way.
+__attribute__((noinline)) const char* spoken_name(uint8_t c, char (&room)[name_room]) {
+    const char* text = nullptr;
+    if (phonetic_mode) text = find_name(phonetic_names, (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c, room);
+    if (!text && punctuation_names && (c != ' ' || name_spaces)) text = find_name(character_names, c, room);
+    return text;
 }
+
+}  // namespace
 
 uint16_t speak_char(uint16_t word) {
     if (cell_speech_muted) return 0;
     uint8_t c = (uint8_t)word;
 
-    const char* text = nullptr;
-    if (translate_chars) {
-        if (phonetic_mode) text = find_name(phonetic_names, (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c);
-        if (!text && punctuation_names && (c != ' ' || name_spaces)) text = find_name(character_names, c);
-    }
-
     // Built in this call's own storage: a call nested from an interrupt must
     // not change the text an interrupted call is still sending.
-    char own[3] = {(char)c, '\0', '\0'};
+    char own[name_room];
+    const char* text = nullptr;
+    if (translate_chars && (phonetic_mode | punctuation_names)) text = spoken_name(c, own);
+
     if (!text) {
+        own[0] = (char)c;
+        own[1] = own[2] = '\0';
         if (letter_by_letter) {
             if (c == 'A')
                 text = " Aigh ";
@@ -201,7 +281,8 @@ uint16_t speak_char(uint16_t word) {
 }
 
 uint16_t speak_key_name(uint8_t scan_code) {
-    const char* name = find_name(key_names, scan_code);
+    char room[name_room];
+    const char* name = find_name(key_names, scan_code, room);
     if (!name) return 0;
     send_raw(name);
     end_phrase();

@@ -4,19 +4,17 @@
 
 #include <stdint.h>
 
-struct NameEntry {
-    uint8_t key;
-    uint8_t zero;
-    const char* text;
-};
+enum NameList : uint8_t { phonetic_names, character_names, key_names };
 
-extern const NameEntry phonetic_names[];
-extern const NameEntry character_names[];
-extern const NameEntry key_names[];
+// Room for a name, which is put together there (stored without its blanks,
+// and some made by rule: Control and a letter, Alt and a letter or a digit,
+// the function keys): a call nested from an interrupt must not change the
+// name an interrupted call is still sending, so it is the caller's.
+enum : uint8_t { name_room = 24 };
 
-// The text of the first row whose key equals key, or null (key 0, the end
-// row, or no table).
-const char* find_name(const NameEntry* table, uint8_t key);
+// The name of code in the list, in room, or null (code 0, or no name). The
+// phonetic words are for the small letters.
+const char* find_name(NameList list, uint8_t code, char (&room)[name_room]);
 
 uint16_t speak_char(uint16_t word);
 // The echo of an extended key (character code 0): its name from key_names,

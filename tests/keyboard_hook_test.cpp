@@ -294,6 +294,7 @@ TEST(HotKeyTable, EachScanCodeAndMaskHasOneRowAndBothShiftsTheirTwins) {
     for (const HotKeyEntry* a = hot_key_table; a->key || a->shift_mask; a++, rows++) {
         EXPECT_NE(a->handler, nullptr);
         EXPECT_LT(a->shift_mask, 0x10);
+        EXPECT_LT(a->key >> 8, hot_key_scan_limit) << std::hex << a->key << ": the keyboard's quick test has no room for it";
         for (const HotKeyEntry* b = a + 1; b->key || b->shift_mask; b++)
             EXPECT_FALSE((a->key >> 8) == (b->key >> 8) && a->shift_mask == b->shift_mask)
                 << std::hex << a->key << " mask " << a->shift_mask;
@@ -327,6 +328,46 @@ const char* const used_up_keys[] = {
     "ctrl+Shift_R+KP_Subtract", "alt+shift+KP_Subtract", "alt+Shift_R+KP_Subtract", "alt+Delete",
     "alt+KP_Delete",
 };
+
+// Where the table is stored with each twin left out for the row that
+// stands for both, and the rows of the ten digit keys in one, every key
+// with every shift mask still finds the handler the rows give it, and the
+// keyboard's quick test lets each of them by.
+TEST(HotKeyTable, StoredWithTwinsLeftOutEveryKeyAndMaskFindsItsHandler) {
+    std::vector<HotKeyRow> rows;
+    for (const HotKeyEntry* e = hot_key_table;; e++) {
+        rows.push_back(*e);
+        if (is_end_row(*e)) break;
+    }
+    struct Stored {
+        uint8_t scan, mask;
+        KeyHandler handler;
+    };
+    std::vector<Stored> stored;
+    // The end row as well goes to stored_shift_mask, as when the table is
+    // laid out; the search stops before it.
+    for (unsigned i = 0; i + 1 < rows.size(); i++) {
+        uint8_t mask = stored_shift_mask(rows.data(), (unsigned)rows.size(), i);
+        if (mask != row_left_out) stored.push_back({stored_scan(rows[i], mask), mask, rows[i].handler});
+    }
+    EXPECT_LT(stored.size(), rows.size()) << "no twin was left out";
+    for (unsigned scan = 0; scan < 0x80; scan++) {
+        uint8_t groups = 0;
+        for (const Stored& r : stored)
+            if (scan >= r.scan && scan < r.scan + stored_scan_span(r.mask)) groups |= shift_group_bit(r.mask & 0xF);
+        for (uint16_t mask = 0; mask <= 0xF; mask++) {
+            KeyHandler wanted = nullptr, found = nullptr;
+            for (const HotKeyRow& r : rows)
+                if (!wanted && (r.key >> 8) == scan && r.shift_mask == mask) wanted = r.handler;
+            for (const Stored& r : stored)
+                if (!found && hot_key_row_takes(r.scan, r.mask, (uint16_t)scan, mask)) found = r.handler;
+            EXPECT_EQ(found, wanted) << std::hex << "scan " << scan << " mask " << mask;
+            if (wanted) {
+                EXPECT_TRUE(groups & shift_group_bit(mask)) << std::hex << "scan " << scan << " mask " << mask;
+            }
+        }
+    }
+}
 
 TEST(HotKeyTable, UsedUpKeysAreWithheld) {
     for (const char* key : used_up_keys) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_tables.h"
 #include "core/review_mode.h"
 #include "core/timer_hook.h"
 #include "platform/bios_calls.h"
@@ -82,6 +83,31 @@ TEST_F(ReviewModeTest, KeysAreMatchedByTheirWholeKeyWord) {
         m.clear_output();
     }
     EXPECT_TRUE(app_keys.empty());
+}
+
+// Where the table is stored with a letter's other case left out for the
+// row that stands for both, every key word still finds the handler the rows
+// give it (the first row from row 1 with its key word).
+TEST(ReviewKeyTable, StoredWithCasesMergedEveryKeyWordFindsItsHandler) {
+    std::vector<ReviewKeyRow> rows;
+    for (const ReviewKeyEntry* e = review_key_table;; e++) {
+        rows.push_back(*e);
+        if (e != review_key_table && e->key == 0) break;
+    }
+    std::vector<ReviewKeyRow> stored;
+    for (unsigned i = 0; i < rows.size(); i++) {
+        uint16_t key = stored_review_key(rows.data(), (unsigned)rows.size(), i);
+        if (key != key_left_out) stored.push_back({key, rows[i].handler, rows[i].param});
+    }
+    EXPECT_LT(stored.size(), rows.size()) << "no case was left out";
+    for (unsigned key = 1; key <= 0xFFFF; key++) {
+        KeyHandler wanted = nullptr, found = nullptr;
+        for (size_t i = 1; i + 1 < rows.size() && !wanted; i++)
+            if (rows[i].key == key) wanted = rows[i].handler;
+        uint16_t row = find_table_row(stored.data(), (uint16_t)key);
+        if (row) found = stored[row].handler;
+        ASSERT_EQ(found, wanted) << std::hex << "key word " << key;
+    }
 }
 
 TEST_F(ReviewModeTest, WindowHomeAndEndSpeakTheirNames) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/sim/machine.h"
 #include "speech/naming.h"
@@ -168,38 +169,39 @@ TEST(SpeechPrimitives, StopSpeechUsesThePrinterServiceFromPortFourUp) {
 
 // --- naming ----------------------------------------------------------------
 
-size_t rows(const NameEntry* table) {
-    size_t n = 0;
-    while (table[n].key != 0) n++;
-    return n;
+// The codes of a list that have a name.
+std::vector<uint8_t> named_codes(NameList list) {
+    std::vector<uint8_t> codes;
+    char room[name_room];
+    for (unsigned code = 0; code <= 0xFF; code++)
+        if (find_name(list, (uint8_t)code, room)) codes.push_back((uint8_t)code);
+    return codes;
 }
 
 TEST(NameTables, HaveTheirRowsWithDistinctKeysAndBlankedTexts) {
     struct Table {
         const char* what;
-        const NameEntry* table;
+        NameList list;
         size_t rows;
     };
     const Table tables[] = {
         {"phonetic", phonetic_names, 26}, {"character", character_names, 48}, {"key", key_names, 97}};
+    char room[name_room];
     for (const Table& t : tables) {
-        EXPECT_EQ(rows(t.table), t.rows) << t.what;
-        std::set<uint8_t> keys;
-        for (size_t i = 0; i < rows(t.table); i++) {
-            keys.insert(t.table[i].key);
-            EXPECT_EQ(t.table[i].zero, 0) << t.what << " " << i;
-            std::string text = t.table[i].text;
+        std::vector<uint8_t> codes = named_codes(t.list);
+        EXPECT_EQ(codes.size(), t.rows) << t.what;
+        for (uint8_t code : codes) {
+            std::string text = find_name(t.list, code, room);
             if (text.empty()) continue;  // character 1F
             EXPECT_EQ(text.front(), ' ') << t.what << " " << text;
             EXPECT_EQ(text.back(), ' ') << t.what << " " << text;
         }
-        EXPECT_EQ(keys.size(), t.rows) << t.what;
     }
-    for (char c = 'a'; c <= 'z'; c++) EXPECT_NE(find_name(phonetic_names, (uint8_t)c), nullptr) << c;
+    for (char c = 'a'; c <= 'z'; c++) EXPECT_NE(find_name(phonetic_names, (uint8_t)c, room), nullptr) << c;
 }
 
 struct FindCase {
-    const NameEntry* table;
+    NameList list;
     uint8_t key;
     const char* text;  // null: not found
 };
@@ -229,12 +231,12 @@ const FindCase find_cases[] = {
     {key_names, 0x45, nullptr},
     {key_names, 0x85, nullptr},
     {key_names, 0, nullptr},
-    {nullptr, 'a', nullptr},
 };
 
 TEST(NameTables, FindNameGivesTheFirstMatchingRow) {
     for (const FindCase& c : find_cases) {
-        const char* found = find_name(c.table, c.key);
+        char room[name_room];
+        const char* found = find_name(c.list, c.key, room);
         if (!c.text) {
             EXPECT_EQ(found, nullptr) << (int)c.key;
         } else {

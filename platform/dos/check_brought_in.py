@@ -9,8 +9,9 @@ one group at a time, so resident code may reach them only through a gate
 linked program: direct calls and jumps from resident code into the area,
 addresses of brought-in functions taken by resident code other than a gate,
 and 32-bit words in the resident data that point into the area (a pointer
-to brought-in code, or a switch's jump table). Calls from one group into
-another are refused by the linker (NOCROSSREFS).
+to brought-in code, or a switch's jump table), or 16-bit code addresses of
+constant tables that do or that are not where a function starts. Calls from
+one group into another are refused by the linker (NOCROSSREFS).
 """
 
 import os
@@ -19,7 +20,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_start_only import code_pointers_in_data, sections  # noqa: E402
+from check_start_only import code_pointers_in_data, near_code_refs, sections  # noqa: E402
 
 
 def run(*args):
@@ -96,6 +97,12 @@ def main():
     # constants (write the tests out instead).
     for name, at, _ in code_pointers_in_data(elf, secs, set(range(area[0], area[1]))):
         problems.append("%s at %04x holds an address inside the brought-in code's area" % (name, at))
+    # A 16-bit code address of a table is where a function starts (or 0, an
+    # end row's): anything else is a row laid out wrong.
+    starts = {a for a, _, _, _ in functions}
+    for name, at, word in near_code_refs(elf, secs):
+        if word != 0 and word not in starts:
+            problems.append("%s at %04x holds %04x, where no function starts" % (name, at, word))
 
     for p in problems:
         print("check_brought_in: " + p, file=sys.stderr)

@@ -7,8 +7,9 @@ Functions marked START_ONLY are linked above everything that stays resident
 and are gone once ORVO is resident, so nothing resident may call them, jump
 into them or keep their address (a table of handlers, a pointer). Checked on
 the linked program: direct calls and jumps from outside the start-only
-section into it, and 32-bit pointers in the resident data equal to the
-address of a start-only function.
+section into it, and code addresses in the resident data (32-bit pointers,
+and the 16-bit ones of constant tables) equal to the address of a
+start-only function.
 """
 
 import re
@@ -26,10 +27,26 @@ def sections(elf):
     return found
 
 
+def near_code_refs(elf, secs):
+    """(section, address, word) for each 16-bit code address of a constant
+    table, found where .near_code_refs (left out of the image) says."""
+    if ".near_code_refs" not in secs:
+        return
+    image = open(elf, "rb").read()
+    _, length, offset = secs[".near_code_refs"]
+    for i in range(0, length - 3, 4):
+        at = int.from_bytes(image[offset + i:offset + i + 4], "little")
+        for name in (".rodata", ".data"):
+            address, size, start = secs.get(name, (0, 0, 0))
+            if address <= at < address + size - 1:
+                yield name, at, int.from_bytes(image[start + at - address:start + at - address + 2], "little")
+
+
 def code_pointers_in_data(elf, secs, targets):
     """(section, address, word) for each 32-bit word of .rodata and .data
-    that equals one of the target addresses: code addresses are kept as
-    32-bit pointers, aligned to 4 bytes."""
+    that equals one of the target addresses (code addresses are kept as
+    32-bit pointers, aligned to 4 bytes), and for each 16-bit code address
+    of a constant table that does."""
     image = open(elf, "rb").read()
     for name in (".rodata", ".data"):
         if name not in secs:
@@ -40,6 +57,9 @@ def code_pointers_in_data(elf, secs, targets):
             word = int.from_bytes(data[i:i + 4], "little")
             if word in targets:
                 yield name, address + i, word
+    for name, at, word in near_code_refs(elf, secs):
+        if word in targets:
+            yield name, at, word
 
 
 def main():

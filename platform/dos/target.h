@@ -29,3 +29,5 @@
         static __attribute__((section(".overlay." #group ".text"))) const char text_[] = text; \
         text_;                                                                       \
     })
+// Code addresses in constant tables are 16 bits wide (platform/near_code.h).
+#define NEAR_CODE_TABLES 1

@@ -14,3 +14,5 @@
 // A group's scratch data is shared by every program copy: it holds nothing
 // once another group is brought in, and the simulated PC spoils it then.
 #define BROUGHT_IN_SCRATCH(group) __attribute__((section("orvo_scratch")))
+// Code addresses in constant tables are ordinary pointers.
+#define NEAR_CODE_TABLES 0
