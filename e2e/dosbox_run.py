@@ -233,41 +233,43 @@ class Session:
         # each leave, so without -noreset DOSBox often found no display (and
         # SDL fell back to text output, a start lost after a long wait).
         # Numbers are handed out in turn, under a lock, so that one is not
-        # used again while a server that had it may still be ending.
+        # used again while a server that had it may still be ending; the lock
+        # is held only while a number is taken, so that runs starting
+        # together do not wait for each other's servers.
         with open(os.path.join(tempfile.gettempdir(), "orvo-xvfb.lock"), "a+") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             number = Session._next_display(lock)
-            r, w = os.pipe()
-            p = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(w), "-screen", "0", "800x600x24",
-                                  "-nolisten", "tcp", "-noreset"],
-                                 pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
-                                 start_new_session=True)
-            self.procs.append(p)
-            if on_spawn:
-                on_spawn(p)
-            os.close(w)
-            said = b""
-            end = time.monotonic() + 15
-            while time.monotonic() < end and not said.endswith(b"\n"):
-                ready, _, _ = select.select([r], [], [], 0.5)
-                if ready:
-                    chunk = os.read(r, 16)
-                    if not chunk:
-                        break
-                    said += chunk
-            os.close(r)
-            if said.strip() != str(number).encode():
-                raise RuntimeError("Xvfb did not start on :%d" % number)
-            display = ":%d" % number
-            env = dict(os.environ, DISPLAY=display)
-            for _ in range(20):
-                if p.poll() is not None:
+        r, w = os.pipe()
+        p = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(w), "-screen", "0", "800x600x24",
+                              "-nolisten", "tcp", "-noreset"],
+                             pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
+                             start_new_session=True)
+        self.procs.append(p)
+        if on_spawn:
+            on_spawn(p)
+        os.close(w)
+        said = b""
+        end = time.monotonic() + 15
+        while time.monotonic() < end and not said.endswith(b"\n"):
+            ready, _, _ = select.select([r], [], [], 0.5)
+            if ready:
+                chunk = os.read(r, 16)
+                if not chunk:
                     break
-                if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True,
-                                  timeout=10).returncode == 0:
-                    return display
-                time.sleep(0.25)
-            raise RuntimeError("Xvfb on %s does not answer" % display)
+                said += chunk
+        os.close(r)
+        if said.strip() != str(number).encode():
+            raise RuntimeError("Xvfb did not start on :%d" % number)
+        display = ":%d" % number
+        env = dict(os.environ, DISPLAY=display)
+        for _ in range(20):
+            if p.poll() is not None:
+                break
+            if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True,
+                              timeout=10).returncode == 0:
+                return display
+            time.sleep(0.25)
+        raise RuntimeError("Xvfb on %s does not answer" % display)
 
     @staticmethod
     def _next_display(lock, first=100, last=999):
