@@ -85,7 +85,7 @@ sanitized-suite: sanitized
 # go beside them, a little lower so that DOSBox keeps its pace.
 test: deps
 	@mkdir -p $(BUILD); \
-	nice -n 10 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
+	nice -n 5 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
 	status=0; \
 	$(MAKE) --no-print-directory -j 2 host-for-dosbox dos-programs && \
 	  $(MAKE) --no-print-directory dos || status=1; \
@@ -93,7 +93,7 @@ test: deps
 	  echo "DOSBox runs started, $(DOSBOX_JOBS) at a time (log: $(BUILD)/dosbox.log)"; \
 	  (cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox; s=$$?; \
 	    echo "DOSBox runs' processor time, user and system (second line):"; times; exit $$s) >$(BUILD)/dosbox.log 2>&1 & dosbox=$$!; \
-	  if nice -n 5 $(MAKE) --no-print-directory -j 3 host freestanding layers; then \
+	  if nice -n 10 $(MAKE) --no-print-directory -j 3 host freestanding layers; then \
 	    if (cd $(HOST) && nice -n 5 ctest --output-on-failure -j $(JOBS) -LE dosbox) >$(BUILD)/host-suite.log 2>&1; then \
 	      echo "host suite: $$(grep 'tests passed' $(BUILD)/host-suite.log)"; \
 	    else \
