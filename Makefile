@@ -76,13 +76,14 @@ sanitized-suite: sanitized
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'dosbox|package'
 
 # The sanitized suite is built and run from the start beside all the rest,
-# at a lower priority so that the host build and DOSBox keep their pace;
+# a little lower in priority than the builds that the DOSBox runs wait for;
 # its output is kept in $(BUILD)/sanitized.log and shown when it fails. The
 # DOSBox runs (each on a display and port of its own, the longest first)
 # start as soon as the DOS build and what they take from the host build are
 # there, their output kept in $(BUILD)/dosbox.log and shown when they end.
-# The rest of the host build, the two source checks and then the host suite
-# go beside them, a little lower so that DOSBox keeps its pace.
+# The rest of the host build and the two source checks go beside them at the
+# lowest priority (they have time until the longest run ends, the sanitized
+# build has not), then the host suite, a little lower than DOSBox.
 test: deps
 	@mkdir -p $(BUILD); \
 	nice -n 5 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
