@@ -200,7 +200,7 @@ class Session:
         self.listener = Listener(echo)
         conf = os.path.join(self.dir, "dosbox.conf")
         with open(conf, "w") as f:
-            text = dosbox_conf(self.dir, self.listener.port, autoexec)
+            text = dosbox_conf(self.dir, self.listener.port, autoexec, watched=window)
             f.write(self.conf_edit(text) if self.conf_edit else text)
         env = dict(os.environ)
         env["SDL_AUDIODRIVER"] = "dummy"
@@ -347,7 +347,13 @@ class Session:
             self.listener = None
 
 
-def dosbox_conf(directory, port, autoexec):
+# A DOSBox that nobody watches (headless, or under Xvfb) draws one frame of
+# every eleven: no run reads the screen's pixels, and the drawing costs
+# processor time that the builds beside the runs want.
+UNWATCHED_FRAMESKIP = 10
+
+
+def dosbox_conf(directory, port, autoexec, watched=True):
     lines = [
         "[sdl]", "fullscreen=false", "output=surface", "autolock=false",
         "[dosbox]", "machine=svga_s3", "memsize=16",
@@ -356,6 +362,7 @@ def dosbox_conf(directory, port, autoexec):
         "[speaker]", "pcspeaker=false",
         "[serial]", "serial1=nullmodem server:127.0.0.1 port:%d transparent:1" % port,
         "serial2=disabled", "serial3=disabled", "serial4=disabled",
+        "[render]", "frameskip=%d" % (0 if watched else UNWATCHED_FRAMESKIP),
         "[autoexec]", "mount c \"%s\"" % directory, "c:",
     ]
     return "\n".join(lines + list(autoexec)) + "\n"
