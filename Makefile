@@ -66,6 +66,13 @@ host-for-dosbox: deps
 	@sh tools/configure.sh $(HOST) -DCMAKE_BUILD_TYPE=Debug
 	$(SOLO) cmake --build $(HOST) -j $(JOBS) --target $(DOSBOX_NEEDS)
 
+# The rest of the host build, in the folder host-for-dosbox configured; not
+# configured again: CMake then writes voice/voice_def.inc afresh and
+# orvo-voice is linked anew, under the DOSBox runs that start it.
+.PHONY: host-rest
+host-rest: deps
+	$(SOLO) cmake --build $(HOST) -j $(JOBS)
+
 # The host suite again under ASan and UBSan (guard zones on resident data
 # too), every report fatal.
 sanitized: deps
@@ -94,7 +101,7 @@ test: deps
 	  echo "DOSBox runs started, $(DOSBOX_JOBS) at a time (log: $(BUILD)/dosbox.log)"; \
 	  (cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox; s=$$?; \
 	    echo "DOSBox runs' processor time, user and system (second line):"; times; exit $$s) >$(BUILD)/dosbox.log 2>&1 & dosbox=$$!; \
-	  if nice -n 10 $(MAKE) --no-print-directory -j 3 host freestanding layers; then \
+	  if nice -n 10 $(MAKE) --no-print-directory -j 3 host-rest freestanding layers; then \
 	    if (cd $(HOST) && nice -n 5 ctest --output-on-failure -j $(JOBS) -LE dosbox) >$(BUILD)/host-suite.log 2>&1; then \
 	      echo "host suite: $$(grep 'tests passed' $(BUILD)/host-suite.log)"; \
 	    else \
