@@ -51,11 +51,27 @@ dos: deps
 dos-programs: deps
 	@$(SOLO) $(MAKE) --no-print-directory -j $(JOBS) -f platform/dos/dos.mk BUILD=$(BUILD) programs
 
-# DOSBox in real mode waits more than it computes (37 runs take about a
-# minute of processor time in all): one run a core, at least 2, at most 16.
-# Two a core beside the sanitized build starved a run here, which then lost
-# keys typed at the prompt.
-DOSBOX_JOBS ?= $(shell n=$(JOBS); [ $$n -lt 2 ] && n=2; [ $$n -gt 16 ] && n=16; echo $$n)
+# DOSBox in real mode waits more than it computes (a run keeps about a fifth
+# of a core busy): two runs a core, at least 2, at most 30. Text is typed a
+# few letters at a time, so that a run held up for a moment by the builds
+# beside it keeps every key.
+DOSBOX_JOBS ?= $(shell n=$$(( $(JOBS) * 2 )); [ $$n -lt 2 ] && n=2; [ $$n -gt 30 ] && n=30; echo $$n)
+
+# What the DOSBox runs take from the host build: the configurations' tool
+# (make dos runs it) and the voice. Built first, so that the runs start
+# while the rest of the host build goes on.
+DOSBOX_NEEDS := orvo-cfg orvo-voice
+.PHONY: host-for-dosbox
+host-for-dosbox: deps
+	@sh tools/configure.sh $(HOST) -DCMAKE_BUILD_TYPE=Debug
+	$(SOLO) cmake --build $(HOST) -j $(JOBS) --target $(DOSBOX_NEEDS)
+
+# The rest of the host build, in the folder host-for-dosbox configured; not
+# configured again: CMake then writes voice/voice_def.inc afresh and
+# orvo-voice is linked anew, under the DOSBox runs that start it.
+.PHONY: host-rest
+host-rest: deps
+	$(SOLO) cmake --build $(HOST) -j $(JOBS)
 
 # The host suite again under ASan and UBSan (guard zones on resident data
 # too), every report fatal.
@@ -67,26 +83,35 @@ sanitized-suite: sanitized
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'dosbox|package'
 
 # The sanitized suite is built and run from the start beside all the rest,
-# at a lower priority so that the host build and DOSBox keep their pace;
+# a little lower in priority than the builds that the DOSBox runs wait for;
 # its output is kept in $(BUILD)/sanitized.log and shown when it fails. The
-# host build, the DOS programs and the two source checks go side by side.
-# The host suite runs beside the DOSBox runs (each on a display and port of
-# its own, the longest first), a little lower so that DOSBox keeps its pace,
-# its output kept in $(BUILD)/host-suite.log and shown when it fails.
+# DOSBox runs (each on a display and port of its own, the longest first)
+# start as soon as the DOS build and what they take from the host build are
+# there, their output kept in $(BUILD)/dosbox.log and shown when they end.
+# The rest of the host build and the two source checks go beside them at the
+# lowest priority (they have time until the longest run ends, the sanitized
+# build has not), then the host suite, a little lower than DOSBox.
 test: deps
 	@mkdir -p $(BUILD); \
-	nice -n 10 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
+	nice -n 5 $(MAKE) --no-print-directory sanitized-suite >$(BUILD)/sanitized.log 2>&1 & sanitized=$$!; \
 	status=0; \
-	$(MAKE) --no-print-directory -j 4 host dos-programs freestanding layers && \
+	$(MAKE) --no-print-directory -j 2 host-for-dosbox dos-programs && \
 	  $(MAKE) --no-print-directory dos || status=1; \
 	if [ $$status = 0 ]; then \
-	  (cd $(HOST) && nice -n 5 ctest --output-on-failure -j $(JOBS) -LE dosbox) >$(BUILD)/host-suite.log 2>&1 & host_suite=$$!; \
-	  (cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox) || status=1; \
-	  if wait $$host_suite; then \
-	    echo "host suite: $$(grep 'tests passed' $(BUILD)/host-suite.log)"; \
+	  echo "DOSBox runs started, $(DOSBOX_JOBS) at a time (log: $(BUILD)/dosbox.log)"; \
+	  (cd $(HOST) && ctest --output-on-failure -j $(DOSBOX_JOBS) -L dosbox; s=$$?; \
+	    echo "DOSBox runs' processor time, user and system (second line):"; times; exit $$s) >$(BUILD)/dosbox.log 2>&1 & dosbox=$$!; \
+	  if nice -n 10 $(MAKE) --no-print-directory -j 3 host-rest freestanding layers; then \
+	    if (cd $(HOST) && nice -n 5 ctest --output-on-failure -j $(JOBS) -LE dosbox) >$(BUILD)/host-suite.log 2>&1; then \
+	      echo "host suite: $$(grep 'tests passed' $(BUILD)/host-suite.log)"; \
+	    else \
+	      cat $(BUILD)/host-suite.log; echo "host suite FAILED (log: $(BUILD)/host-suite.log)"; status=1; \
+	    fi; \
 	  else \
-	    cat $(BUILD)/host-suite.log; echo "host suite FAILED (log: $(BUILD)/host-suite.log)"; status=1; \
+	    status=1; \
 	  fi; \
+	  wait $$dosbox || status=1; \
+	  cat $(BUILD)/dosbox.log; \
 	fi; \
 	if wait $$sanitized; then \
 	  echo "sanitized suite (ASan+UBSan): $$(grep 'tests passed' $(BUILD)/sanitized.log)"; \

@@ -200,7 +200,7 @@ class Session:
         self.listener = Listener(echo)
         conf = os.path.join(self.dir, "dosbox.conf")
         with open(conf, "w") as f:
-            text = dosbox_conf(self.dir, self.listener.port, autoexec)
+            text = dosbox_conf(self.dir, self.listener.port, autoexec, watched=window)
             f.write(self.conf_edit(text) if self.conf_edit else text)
         env = dict(os.environ)
         env["SDL_AUDIODRIVER"] = "dummy"
@@ -233,41 +233,43 @@ class Session:
         # each leave, so without -noreset DOSBox often found no display (and
         # SDL fell back to text output, a start lost after a long wait).
         # Numbers are handed out in turn, under a lock, so that one is not
-        # used again while a server that had it may still be ending.
+        # used again while a server that had it may still be ending; the lock
+        # is held only while a number is taken, so that runs starting
+        # together do not wait for each other's servers.
         with open(os.path.join(tempfile.gettempdir(), "orvo-xvfb.lock"), "a+") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             number = Session._next_display(lock)
-            r, w = os.pipe()
-            p = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(w), "-screen", "0", "800x600x24",
-                                  "-nolisten", "tcp", "-noreset"],
-                                 pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
-                                 start_new_session=True)
-            self.procs.append(p)
-            if on_spawn:
-                on_spawn(p)
-            os.close(w)
-            said = b""
-            end = time.monotonic() + 15
-            while time.monotonic() < end and not said.endswith(b"\n"):
-                ready, _, _ = select.select([r], [], [], 0.5)
-                if ready:
-                    chunk = os.read(r, 16)
-                    if not chunk:
-                        break
-                    said += chunk
-            os.close(r)
-            if said.strip() != str(number).encode():
-                raise RuntimeError("Xvfb did not start on :%d" % number)
-            display = ":%d" % number
-            env = dict(os.environ, DISPLAY=display)
-            for _ in range(20):
-                if p.poll() is not None:
+        r, w = os.pipe()
+        p = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(w), "-screen", "0", "800x600x24",
+                              "-nolisten", "tcp", "-noreset"],
+                             pass_fds=(w,), stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL,
+                             start_new_session=True)
+        self.procs.append(p)
+        if on_spawn:
+            on_spawn(p)
+        os.close(w)
+        said = b""
+        end = time.monotonic() + 15
+        while time.monotonic() < end and not said.endswith(b"\n"):
+            ready, _, _ = select.select([r], [], [], 0.5)
+            if ready:
+                chunk = os.read(r, 16)
+                if not chunk:
                     break
-                if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True,
-                                  timeout=10).returncode == 0:
-                    return display
-                time.sleep(0.25)
-            raise RuntimeError("Xvfb on %s does not answer" % display)
+                said += chunk
+        os.close(r)
+        if said.strip() != str(number).encode():
+            raise RuntimeError("Xvfb did not start on :%d" % number)
+        display = ":%d" % number
+        env = dict(os.environ, DISPLAY=display)
+        for _ in range(20):
+            if p.poll() is not None:
+                break
+            if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True,
+                              timeout=10).returncode == 0:
+                return display
+            time.sleep(0.25)
+        raise RuntimeError("Xvfb on %s does not answer" % display)
 
     @staticmethod
     def _next_display(lock, first=100, last=999):
@@ -345,7 +347,13 @@ class Session:
             self.listener = None
 
 
-def dosbox_conf(directory, port, autoexec):
+# A DOSBox that nobody watches (headless, or under Xvfb) draws one frame of
+# every eleven: no run reads the screen's pixels, and the drawing costs
+# processor time that the builds beside the runs want.
+UNWATCHED_FRAMESKIP = 10
+
+
+def dosbox_conf(directory, port, autoexec, watched=True):
     lines = [
         "[sdl]", "fullscreen=false", "output=surface", "autolock=false",
         "[dosbox]", "machine=svga_s3", "memsize=16",
@@ -354,6 +362,7 @@ def dosbox_conf(directory, port, autoexec):
         "[speaker]", "pcspeaker=false",
         "[serial]", "serial1=nullmodem server:127.0.0.1 port:%d transparent:1" % port,
         "serial2=disabled", "serial3=disabled", "serial4=disabled",
+        "[render]", "frameskip=%d" % (0 if watched else UNWATCHED_FRAMESKIP),
         "[autoexec]", "mount c \"%s\"" % directory, "c:",
     ]
     return "\n".join(lines + list(autoexec)) + "\n"

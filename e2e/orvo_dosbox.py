@@ -189,9 +189,12 @@ def make_mapper_file(path, log):
     if "key_enter" not in text or "hand_fullscr" not in text:
         return False
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path + ".new", "w") as f:
+    # A name of its own: two launchers (or two test runs) may make it at once.
+    fd, new = tempfile.mkstemp(dir=os.path.dirname(path), prefix=os.path.basename(path) + ".")
+    with os.fdopen(fd, "w") as f:
         f.write(strip_full_screen(text))
-    os.replace(path + ".new", path)
+    os.chmod(new, 0o644)
+    os.replace(new, path)
     return True
 
 
