@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/sim/keyboard.h"
 #include "review/window_table.h"
+#include "speech/port_driver.h"
+#include "speech/speech.h"
+#include "speech/synth_definition.h"
 #include "tests/resident_fixture.h"
 #include "windows/monitor.h"
 
@@ -258,4 +263,24 @@ TEST_F(NewTextTest, OutputThatPushesTheCommandLineOffIsReadWhole) {
         std::string line = "output line " + std::to_string(i);
         EXPECT_EQ(std::count(p.begin(), p.end(), line), 1) << line << " in " << said();
     }
+}
+
+// A key that comes while a row's phrase end is being sent: its stop must
+// still come last, or the synthesizer is left speaking what it holds.
+TEST_F(NewTextTest, AKeyDuringAPhraseEndLeavesTheStopLast) {
+    strcpy(current_definition().stop_text, "\x18");
+    const std::string stop = "\x18";
+    bool fired = false;
+    m.hook_vector(0x14, [&](Regs& r) {
+        if (r.ah() != 0x01 || r.al() != '\r' || fired) return;
+        fired = true;
+        // What the keyboard hook does for a key no hot key row has.
+        if (new_text_key(0x1E)) stop_speech(0);
+    });
+    saved_serial_entry = m.vector(0x14);
+    print("one line of output\r\n");
+    ASSERT_TRUE(fired);
+    const std::string sent = m.serial_output(0);
+    ASSERT_GE(sent.size(), stop.size());
+    EXPECT_EQ(sent.substr(sent.size() - stop.size()), stop) << sent;
 }

@@ -194,13 +194,15 @@ void read_row(uint16_t row) {
         speak_char(ch);
         spoken++;
     }
-    reading = 0;
     // The stop after the character being sent when the key came, not in
-    // the middle of it.
-    if (cut)
-        stop_speech(0);
-    else if (spoken != 0)
-        end_phrase();
+    // the middle of it; a key during the phrase end leaves its stop to us
+    // too, so that it comes after the end.
+    if (!cut && spoken != 0) end_phrase();
+    disable_interrupts();
+    reading = 0;
+    bool stop = cut;
+    enable_interrupts();
+    if (stop) stop_speech(0);
 }
 
 // The first row waiting, if it is still what was taken in: otherwise the
