@@ -2,7 +2,6 @@
 
 #include <stddef.h>
 
-#include "files/config_file.h"
 #include "files/safe_file.h"
 #include "platform/dos_calls.h"
 #include "platform/text.h"
