@@ -12,10 +12,12 @@ CXX := g++
 # the same and a tick a little more, within its bound (make bench). -Oz
 # keeps a frame pointer in every function; without it the image is about
 # 1,400 bytes smaller. Tuned for the 486 and without moving loop-invariant
-# loads out of loops it is 180 bytes smaller again, at the same cost.
+# loads out of loops it is 180 bytes smaller again, at the same cost. Small
+# structures (a cursor position, a far pointer) come back in registers, not
+# through memory the caller passes.
 LD := ld
 OBJCOPY := objcopy
-CXXFLAGS := -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi -flto -ffat-lto-objects -Oz -fno-inline-small-functions -fno-inline-functions -fomit-frame-pointer -mtune=i486 -fno-tree-loop-im -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
+CXXFLAGS := -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi -flto -ffat-lto-objects -Oz -fno-inline-small-functions -fno-inline-functions -fomit-frame-pointer -mtune=i486 -fno-tree-loop-im -freg-struct-return -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
   -fno-threadsafe-statics -nostdlib -Wall -Wextra -Werror \
   -ffunction-sections -fdata-sections -I. -Iplatform/dos
