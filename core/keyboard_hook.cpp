@@ -23,13 +23,21 @@ void acknowledge_key() {
     send_end_of_interrupt();
 }
 
-// For each scan code, one bit for each shift state some row of the table
-// asks for it with: a key no row matches is known in a few instructions.
-RESIDENT uint16_t hot_key_shift_states[0x80] = {};
+// For each scan code, one bit for each kind of shift state some row of the
+// table asks for it with: a key no row matches is known in a few
+// instructions. One shift or both, alone or with Ctrl or Alt, share a bit
+// (every row for one shift has its twin for the other): a key with both
+// shifts down is told by the table, a little later.
+RESIDENT uint8_t hot_key_shift_states[0x80] = {};
+
+uint8_t shift_kind_bit(uint8_t shift_state) {
+    uint8_t m = (uint8_t)(shift_state & shift_key_bits);
+    return (uint8_t)(1u << ((m >> 2) << 1 | ((m & 3) != 0)));
+}
 
 bool may_be_hot_key(uint8_t scan_code, uint8_t shift_state) {
     if (scan_code & 0x80) return false;
-    return (hot_key_shift_states[scan_code] >> (shift_state & shift_key_bits)) & 1;
+    return hot_key_shift_states[scan_code] & shift_kind_bit(shift_state);
 }
 
 // The shift key silences speech: called once the key's byte is taken.
@@ -44,7 +52,7 @@ void prepare_hot_keys() {
     for (const HotKeyEntry* row = hot_key_table; row->key != 0 || row->shift_mask != 0; row++) {
         uint8_t code = (uint8_t)(row->key >> 8);
         if (code < 0x80 && row->shift_mask <= shift_key_bits)
-            hot_key_shift_states[code] |= (uint16_t)(1u << row->shift_mask);
+            hot_key_shift_states[code] |= shift_kind_bit((uint8_t)row->shift_mask);
     }
 }
 
