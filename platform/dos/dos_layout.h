@@ -6,7 +6,7 @@
 // e2e/dosbox_dos_checks.py stacks, which make test runs) over three
 // quarters, and 256 bytes more where the entry chains to the handler it
 // replaced on this stack (a real BIOS, a disk cache, and the interrupts
-// they let in). Deepest use measured: timer 120 (491 seen once, on a slower
+// they let in). Deepest use measured: timer 236 (491 seen once, on a slower
 // machine and with frame pointers: room for it and the 256 bytes), keyboard
 // 348 (a synthesizer restart from a hot key; 32-bit code under -m16 takes
 // more stack than 16-bit code). The entries only programs reach share one
