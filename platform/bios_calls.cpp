@@ -99,7 +99,7 @@ void video_scroll_up(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left
     video_call(r);
 }
 
-void video_clear_screen() {
+START_ONLY void video_clear_screen() {
     video_scroll_up(0, 0x07, 0, 0, 24, 79);
     video_set_cursor(CursorPos{0, 0});
 }
