@@ -14,10 +14,11 @@ CXX := g++
 # 1,400 bytes smaller. Tuned for the 486 and without moving loop-invariant
 # loads out of loops it is 180 bytes smaller again, at the same cost. Small
 # structures (a cursor position, a far pointer) come back in registers, not
-# through memory the caller passes.
+# through memory the caller passes. A condition of several tests is a run
+# of jumps, not flags set and combined (80 bytes less, and a little faster).
 LD := ld
 OBJCOPY := objcopy
-CXXFLAGS := -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi -flto -ffat-lto-objects -Oz -fno-inline-small-functions -fno-inline-functions -fomit-frame-pointer -mtune=i486 -fno-tree-loop-im -freg-struct-return -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
+CXXFLAGS := -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi -flto -ffat-lto-objects -Oz -fno-inline-small-functions -fno-inline-functions -fomit-frame-pointer -mtune=i486 -fno-tree-loop-im -freg-struct-return --param logical-op-non-short-circuit=0 -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
   -fno-threadsafe-statics -nostdlib -Wall -Wextra -Werror \
   -ffunction-sections -fdata-sections -I. -Iplatform/dos
