@@ -284,13 +284,13 @@ def stack_steps(dosdir):
             ("keys", ["Escape"]), ("type", "q"),
         ],
         [
-            # The tick's background work at its deepest: window 1 (the top
-            # left cell) monitored, window 2 (the whole screen) read when it
-            # changes, window 3 tracking a bar.
+            # The tick's work at its deepest: window 1 (the top left cell)
+            # monitored, window 2 (the whole screen) read when it changes,
+            # new text read, window 3 tracking a bar.
             ("keys", ["shift+Return", "ctrl+Home", "m", "a", "ctrl+End", "m", "c"]),
             ("keys", ["w", "1", "a", "a", "2"]), ("keys", ["w", "3", "a", "c", "y", "Escape"]),
-            ("keys", ["ctrl+shift+m"]), ("cmd", "DIR"), ("cmd", "DIR"),
-            ("keys", ["ctrl+shift+m", "ctrl+shift+t", "Right", "Down", "Left", "Up"]),
+            ("keys", ["ctrl+shift+n", "ctrl+shift+m"]), ("cmd", "DIR"), ("cmd", "DIR"),
+            ("keys", ["ctrl+shift+m", "ctrl+shift+n", "ctrl+shift+t", "Right", "Down", "Left", "Up"]),
             ("keys", ["ctrl+shift+t", "Escape"]),
         ],
     ]
