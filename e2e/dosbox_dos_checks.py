@@ -14,7 +14,8 @@
   dosbox_dos_checks.py stacks DOSDIR
         every entry of ORVO driven along its deep paths (hot keys, screen
         echo, review mode from the tick and from DOS's idle call, disk,
-        critical error, resident commands); the private stacks' deepest
+        critical error, resident commands, a monitored window read and a
+        bar tracked from the tick); the private stacks' deepest
         use, each with its headroom, must leave a quarter of the stack
         and, where the entry chains to the handler it replaced, 256 bytes
         for that handler (a real BIOS and the interrupts it lets in)
@@ -281,6 +282,16 @@ def stack_steps(dosdir):
             # Review mode from DOS's idle call, then Q ends the idle loop.
             ("cmd", "PCHECK idle"), ("keys", ["shift+Return"]), ("keys", ["Home", "Return"]),
             ("keys", ["Escape"]), ("type", "q"),
+        ],
+        [
+            # The tick's work at its deepest: window 1 (the top left cell)
+            # monitored, window 2 (the whole screen) read when it changes,
+            # new text read, window 3 tracking a bar.
+            ("keys", ["shift+Return", "ctrl+Home", "m", "a", "ctrl+End", "m", "c"]),
+            ("keys", ["w", "1", "a", "a", "2"]), ("keys", ["w", "3", "a", "c", "y", "Escape"]),
+            ("keys", ["ctrl+shift+n", "ctrl+shift+m"]), ("cmd", "DIR"), ("cmd", "DIR"),
+            ("keys", ["ctrl+shift+m", "ctrl+shift+n", "ctrl+shift+t", "Right", "Down", "Left", "Up"]),
+            ("keys", ["ctrl+shift+t", "Escape"]),
         ],
     ]
 

@@ -471,7 +471,7 @@ def check_command_after_review(dosdir):
     return 0
 
 
-PLATFORM_CHECKS = ["ticks", "video", "vector", "entry", "entry_nested", "entry_foreign_stack", "entry_foreign_nested",
+PLATFORM_CHECKS = ["ticks", "segment_end", "video", "vector", "entry", "entry_nested", "entry_foreign_stack", "entry_foreign_nested",
                    "chain_dos_version", "chain_key_available", "hooked_key_service", "timer_hook",
                    "run_on_stack", "spin_and_layout"]
 

@@ -212,6 +212,26 @@ void check_ticks() {
     end_line();
 }
 
+// A run of far bytes across the end of a segment (the BIOS's, which stays
+// put) reads and compares as the bytes one at a time do, wrapping to the
+// segment's start, and without a fault.
+void check_segment_end() {
+    const uint16_t segment = 0xF000, start = 0xFFFD;
+    uint8_t run[6], each[6];
+    peek_bytes(segment, start, run, sizeof run);
+    for (uint16_t i = 0; i < sizeof each; i++) each[i] = peek8(segment, (uint16_t)(start + i));
+    bool same = true;
+    for (uint16_t i = 0; i < sizeof run; i++) same = same && run[i] == each[i];
+    bool equal = far_bytes_equal(segment, start, each, sizeof each);
+    each[4] ^= 0x01;  // a byte past the wrap
+    bool told = !far_bytes_equal(segment, start, each, sizeof each);
+    begin("segment_end", same && equal && told);
+    field("read", same ? 1 : 0);
+    field("equal", equal ? 1 : 0);
+    field("differs", told ? 1 : 0);
+    end_line();
+}
+
 void check_video() {
     uint8_t mode = video_mode();
     uint16_t segment = mode == 7 ? 0xB000 : 0xB800;
@@ -775,6 +795,7 @@ int program_main(int argc, char** argv) {
     }
     end_line();
     check_ticks();
+    check_segment_end();
     check_video();
     check_vector();
     check_entry();

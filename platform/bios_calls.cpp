@@ -7,7 +7,8 @@ RESIDENT uint8_t segment_anchor = 0;
 
 namespace {
 
-// Built in place where a call is made for every byte spoken.
+// Built in place where a call is made for every byte spoken. A new frame's
+// registers are 0 but AX.
 inline __attribute__((always_inline)) Regs frame_with_ax(uint16_t ax) {
     Regs r = {};
     r.ds = r.es = far_address(&segment_anchor).segment;
@@ -38,14 +39,12 @@ uint8_t bios_video_columns() { return peek8(bios_data_segment, bios_video_column
 
 CursorPos video_get_cursor() {
     Regs r = regs_with_ax(0x0300);
-    r.set_bx(0);
     video_call(r);
     return CursorPos{r.dl(), r.dh()};
 }
 
 void video_set_cursor(CursorPos pos) {
     Regs r = regs_with_ax(0x0200);
-    r.set_bx(0);
     r.set_dh_dl(pos.row, pos.column);
     video_call(r);
 }
@@ -58,7 +57,6 @@ void video_place_cursor(CursorPos pos) {
         return;
     }
     Regs r = regs_with_ax(0x0200);
-    r.set_bx(0);
     r.set_dh_dl(pos.row, pos.column);
     call_far(bios_video_entry, r);
 }
@@ -77,7 +75,6 @@ uint8_t video_columns() {
 
 uint16_t video_read_cell() {
     Regs r = regs_with_ax(0x0800);
-    r.set_bx(0);
     return video_call(r);
 }
 
@@ -90,7 +87,6 @@ void video_write_cell(uint8_t ch, uint8_t attribute, uint16_t count) {
 
 void video_teletype(uint8_t ch) {
     Regs r = regs_with_ax((uint16_t)(0x0E00 | ch));
-    r.set_bx(0);
     video_call(r);
 }
 
@@ -103,7 +99,7 @@ void video_scroll_up(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left
     video_call(r);
 }
 
-void video_clear_screen() {
+START_ONLY void video_clear_screen() {
     video_scroll_up(0, 0x07, 0, 0, 24, 79);
     video_set_cursor(CursorPos{0, 0});
 }

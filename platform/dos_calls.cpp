@@ -57,9 +57,10 @@ FarPtr dos_critical_error_address(FarPtr indos) {
     return FarPtr{r.si(), r.ds};
 }
 
-uint16_t dos_get_psp() { return dos_call(0x5100).bx(); }
+// Only the start changes the current program.
+START_ONLY uint16_t dos_get_psp() { return dos_call(0x5100).bx(); }
 
-void dos_set_psp(uint16_t psp) {
+START_ONLY void dos_set_psp(uint16_t psp) {
     Regs r = regs_with_ax(0x5000);
     r.set_bx(psp);
     raise_interrupt(0x21, r);

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include "platform/platform.h"
+
 namespace {
 
 // Appends to a bounded buffer, or hands each character to a sink; once
@@ -125,7 +127,8 @@ size_t text_length(const char* text) {
     return n;
 }
 
-bool texts_equal(const char* a, const char* b) {
+// The start compares its arguments; nothing resident compares texts.
+START_ONLY bool texts_equal(const char* a, const char* b) {
     while (*a && *a == *b) {
         a++;
         b++;

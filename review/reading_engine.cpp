@@ -83,10 +83,11 @@ uint16_t evaluate(const ReadingStep* step, uint16_t key) {
             if (now->char_class != sentence_end_chars || at_sentence_end() || engine_stall_count == 0) step_index++;
             // A quiet step right to a class the start's cell is in is met
             // already: its key would only move off the text's first letter.
-            while (at_start && current_script[step_index]->char_class && current_script[step_index]->key == right_key &&
-                   current_script[step_index]->quiet && current_script[step_index]->char_class[0] != 0 &&
-                   in_class(current_script[step_index]->char_class, read_cell_char()))
-                step_index++;
+            if (at_start)
+                for (const ReadingStep* next; (next = current_script[step_index])->char_class && next->key == right_key &&
+                                              next->quiet && next->char_class[0] != 0 &&
+                                              in_class(next->char_class, read_cell_char());)
+                    step_index++;
             key = current_step()->key;
         }
         // Met where it stands and still on the same step (a full stop that

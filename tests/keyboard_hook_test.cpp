@@ -162,6 +162,21 @@ TEST_F(KeyboardHook, KeysWithoutAHotKeyReachTheApplication) {
     }
 }
 
+// A hot key's scan code with both shifts held matches no row (each row asks
+// for one shift): the quick filter may not tell that, but the key must still
+// reach the application whole, and the BIOS see every byte of it.
+TEST_F(KeyboardHook, AHotKeysScanCodeWithBothShiftsReachesTheApplication) {
+    const PassCase cases[] = {
+        {"ctrl+shift+Shift_R+z", 0x2C1A},
+        {"shift+Shift_R+Return", 0x1C0D},
+        {"ctrl+shift+Shift_R+a", 0x1E01},
+    };
+    for (const PassCase& c : cases) {
+        EXPECT_EQ(typed({c.key, "a"}), (std::vector<uint16_t>{c.word, 0x1E61})) << c.key;
+    }
+    EXPECT_TRUE(m.tones().empty()) << "no handler ran";
+}
+
 TEST_F(KeyboardHook, AUsedUpKeyIsWithheldAndItsReleasesStillReachTheBios) {
     // Ctrl+Shift+Z is used up; had its releases been lost, the BIOS would
     // still think Ctrl and Shift are down and the a would arrive as Ctrl+A.

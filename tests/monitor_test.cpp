@@ -316,6 +316,43 @@ TEST_F(TrackingTest, TheBarIsFollowedAsTheApplicationMovesIt) {
     EXPECT_EQ(app_keys.size(), sizeof cases / sizeof cases[0]) << "every key reached the application";
 }
 
+// A menu bar along row 2: Right and Left sweep along the row, forward and
+// backward, and on past its ends.
+TEST_F(TrackingTest, ABarAlongARowIsFollowedBothWaysAndPastItsEnds) {
+    define(2, 2, 2, 1, 41);
+    window_table[2].related = bar;
+    window_table[2].bar_row = 2;
+    window_table[2].bar_column = 1;
+    const char* items[] = {"File", "Edit", "View", "Help"};
+    auto light = [&](int item) {
+        for (int i = 0; i < 4; i++)
+            m.put_text(1 + 10 * i, 2, std::string(items[i]) + std::string(6, ' '), i == item ? bar : plain);
+    };
+    struct Case {
+        const char* key;
+        int item;
+        std::string spoken;
+    };
+    const Case cases[] = {
+        {"Right", 1, "Edit      " + end},
+        {"Right", 3, "Help      " + end},
+        {"Right", 0, "File      " + end},  // past the end: found going back
+        {"Left", 3, "Help      " + end},   // past the start
+        {"Left", 2, "View      " + end},
+    };
+    highlight(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " to " + items[c.item]);
+        light(c.item);
+        m.clear_output();
+        press(c.key);
+        tick(8);
+        // The vertical menu's bar stands where it was and is said too.
+        EXPECT_EQ(said(), "Open    " + end + c.spoken);
+        EXPECT_EQ(window_table[2].bar_column, 1 + 10 * c.item);
+    }
+}
+
 TEST_F(TrackingTest, TrackingHoldsReaderModeTwoAndGivesTheOldModeBack) {
     press("ctrl+shift+t");
     EXPECT_EQ(tones(), 2u) << "tracking off";

@@ -249,27 +249,35 @@ uint16_t find_colour_bar(uint16_t window, BarDirection direction) {
     uint8_t bar = w.related;
     Cell c = bar_start(w);
     uint8_t backward_sweeps = 0;
+    // Each sweep but the backward one goes on, when it finds nothing, as
+    // the next one from where that starts; two backward sweeps give up.
     for (;;) {
-        bool found;
+        void (*move)(const ScreenWindow&, Cell&) = previous_cell;
+        uint8_t end_row = w.top, end_column = w.left;
+        Cell restart = {w.bottom, w.right};
+        BarDirection next = bar_backward;
+        bool may_find = true;
         if (direction == bar_up) {
-            found = sweep(w, bar, cell_up, c, w.top, 0);
-            if (!found) c = Cell{w.bottom, w.right};
-            direction = bar_backward;
+            move = cell_up;
+            end_column = 0;
         } else if (direction == bar_down) {
             cell_down(w, c);
-            found = c.row != w.bottom && sweep(w, bar, cell_down, c, w.bottom, 0);
-            if (!found) c = Cell{w.top, w.left};
-            direction = bar_forward;
+            may_find = c.row != w.bottom;
+            move = cell_down;
+            end_row = w.bottom;
+            end_column = 0;
+            restart = Cell{w.top, w.left};
+            next = bar_forward;
         } else if (direction == bar_forward) {
-            found = sweep(w, bar, next_cell, c, w.bottom, w.right);
-            if (!found) c = bar_start(w);
-            direction = bar_backward;
-        } else {
-            found = sweep(w, bar, previous_cell, c, w.top, w.left);
-            if (!found && ++backward_sweeps == 2) return 1;
-            if (!found) c = Cell{w.bottom, w.right};
+            move = next_cell;
+            end_row = w.bottom;
+            end_column = w.right;
+            restart = bar_start(w);
         }
-        if (found) break;
+        if (may_find && sweep(w, bar, move, c, end_row, end_column)) break;
+        if (direction == bar_backward && ++backward_sweeps == 2) return 1;
+        c = restart;
+        direction = next;
     }
 
     // Back to the bar's first cell on this row.

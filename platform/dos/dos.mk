@@ -9,10 +9,21 @@ OBJ := $(OUT)/obj
 CXX := g++
 # -Oz without the inlining of small functions is the smallest resident image
 # the compiler gives here (about 400 bytes below -Os); a spoken cell costs
-# the same and a tick a little more, within its bound (make bench).
+# the same and a tick a little more, within its bound (make bench). -Oz
+# keeps a frame pointer in every function; without it the image is about
+# 1,400 bytes smaller. Tuned for the 486 and without moving loop-invariant
+# loads out of loops it is 180 bytes smaller again, at the same cost. Small
+# structures (a cursor position, a far pointer) come back in registers, not
+# through memory the caller passes. A condition of several tests is a run
+# of jumps, not flags set and combined (80 bytes less, and a little faster).
+# No block is copied to save or thread a jump, and like blocks are left to
+# the later merge of common tails: 270 bytes less, a spoken cell 6
+# instructions more.
 LD := ld
 OBJCOPY := objcopy
-CXXFLAGS := -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi -flto -ffat-lto-objects -Oz -fno-inline-small-functions -fno-inline-functions -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
+CXXFLAGS := -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi -flto -ffat-lto-objects -Oz -fno-inline-small-functions -fno-inline-functions -fomit-frame-pointer -mtune=i486 -fno-tree-loop-im -freg-struct-return --param logical-op-non-short-circuit=0 \
+  --param max-grow-copy-bb-insns=0 --param max-jump-thread-duplication-stmts=0 --param max-tail-merge-comparisons=0 \
+  -std=c++17 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
   -fno-threadsafe-statics -nostdlib -Wall -Wextra -Werror \
   -ffunction-sections -fdata-sections -I. -Iplatform/dos

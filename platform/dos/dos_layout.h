@@ -6,16 +6,15 @@
 // e2e/dosbox_dos_checks.py stacks, which make test runs) over three
 // quarters, and 256 bytes more where the entry chains to the handler it
 // replaced on this stack (a real BIOS, a disk cache, and the interrupts
-// they let in). Deepest use measured: timer 152 (491 seen once, on a slower
-// machine: room for it and the 256 bytes), keyboard 604 (a synthesizer
-// restart from a hot key; 32-bit code under -m16 takes more stack than
-// 16-bit code). The entries only programs reach share one stack (an entry
-// nested in another goes below it, as entry.S says): video 549 is the
-// deepest of them, then keyboard service 314, disk 142, idle 142 (289 seen
-// once), command 88, critical error 64.
-#define DOS_TIMER_STACK 768
-#define DOS_KEYBOARD_STACK 1088
-#define DOS_SHARED_STACK 1024
+// they let in). Deepest use measured: timer 240 (while a monitored window
+// was read from the tick, on the background work's own stack; 491 was seen
+// when that work ran on this one), keyboard 348 (a synthesizer restart from
+// a hot key; 32-bit code under -m16 takes more stack than 16-bit code). The
+// entries only programs reach share one stack (an entry nested in another
+// goes below it, as entry.S says): 312 is the deepest of them.
+#define DOS_TIMER_STACK 640
+#define DOS_KEYBOARD_STACK 720
+#define DOS_SHARED_STACK 672
 #define DOS_ENTRY_COUNT 8
 
 // Room left below the stack pointer of a BIOS or DOS call in progress for

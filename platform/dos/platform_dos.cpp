@@ -41,13 +41,9 @@ uint32_t peek32(uint16_t segment, uint16_t offset) {
     return value;
 }
 
+// The string instructions address with SI and DI alone: a run across the
+// end of the segment wraps to its start byte by byte, without a fault.
 void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count) {
-    // A run across the end of the segment goes byte by byte.
-    if ((uint32_t)offset + count > 0x10000u) {
-        for (uint16_t i = 0; i < count; i++) out[i] = peek8(segment, (uint16_t)(offset + i));
-        return;
-    }
-    if (count == 0) return;
     // DS is the source for the one string move, and back at once: interrupt
     // entries load their own.
     uint32_t from = offset, to = (uint32_t)(uintptr_t)out, n = count;
@@ -62,11 +58,6 @@ void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* out, uint16_t count)
 }
 
 bool far_bytes_equal(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count) {
-    if ((uint32_t)offset + count > 0x10000u) {
-        for (uint16_t i = 0; i < count; i++)
-            if (peek8(segment, (uint16_t)(offset + i)) != bytes[i]) return false;
-        return true;
-    }
     if (count == 0) return true;
     uint32_t from = offset, to = (uint32_t)(uintptr_t)bytes, n = count;
     bool equal;
