@@ -35,8 +35,8 @@ def symbols(dosdir):
 
 def counting_conf(conf):
     """DOSBox's set-up with one instruction per cycle."""
-    def patched(directory, port, autoexec):
-        text = conf(directory, port, autoexec)
+    def patched(directory, port, autoexec, **settings):
+        text = conf(directory, port, autoexec, **settings)
         return text.replace("cputype=auto", "cputype=pentium_slow").replace("cycles=auto", "cycles=fixed 20000")
     return patched
 
