@@ -18,6 +18,7 @@ static_assert(sizeof(window_table) == window_count * 12, "the table is written w
 
 RESIDENT uint16_t current_window = 0;
 RESIDENT uint16_t current_bank = 0;
+RESIDENT uint8_t monitoring_enabled = 0;
 
 
 const ScreenWindow& current_window_record() {

@@ -13,7 +13,6 @@
 #include "speech/speech_state.h"
 #include "windows/new_text.h"
 
-RESIDENT uint8_t monitoring_enabled = 0;
 RESIDENT uint8_t tracking_enabled = 0;
 RESIDENT uint8_t monitor_period = 4;
 RESIDENT uint8_t tracking_period = 4;

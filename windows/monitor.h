@@ -5,12 +5,12 @@
 #include <stdint.h>
 
 #include "platform/shared_state.h"  // bar_reread_request, last_key_read
+#include "review/window_table.h"   // monitoring_enabled
 
 enum : uint16_t { snapshot_size = 33, snapshot_slots = 10 };
 
 enum BarDirection : uint8_t { bar_forward, bar_backward, bar_up, bar_down };
 
-extern uint8_t monitoring_enabled;
 extern uint8_t tracking_enabled;
 extern uint8_t monitor_period;   // ticks, two a tenth of a second
 extern uint8_t tracking_period;  // ticks

@@ -8,7 +8,6 @@
 #include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
-#include "windows/monitor.h"
 
 RESIDENT uint8_t new_text_reading = 0;
 RESIDENT NewTextWatch new_text_watch = {};
