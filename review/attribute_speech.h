@@ -1,10 +1,9 @@
-// The colours of a screen cell, spoken: the colour names, and the hot key
-// that speaks the attribute under the cursor (also heard when the cell
-// reading meets a new attribute).
+// The colours of a screen cell, spoken: the colour names, and an attribute
+// byte said as its colours and its number.
 #pragma once
 
 #include <stdint.h>
 
 extern const char colour_names[16][10];
 
-uint16_t speak_attribute(uint16_t);
+void speak_colours(uint8_t attribute);

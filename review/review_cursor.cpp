@@ -260,3 +260,11 @@ uint8_t attribute_at(uint8_t column, uint8_t row) {
     read_screen(column, row, column, row, attribute_cell, sizeof attribute_cell);
     return attribute_cell[1];
 }
+
+uint16_t speak_attribute(uint16_t) {
+    // In review mode the hardware cursor stands on the review cursor, so
+    // this serves the hot key and the cell reading alike.
+    CursorPos at = video_get_cursor();
+    speak_colours(attribute_at((uint8_t)(at.column + 1), (uint8_t)(at.row + 1)));
+    return 1;
+}

@@ -28,6 +28,9 @@ int screen_matches(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, con
 // The attribute of the cell at a 1-based column and row, read as a one-cell
 // screen copy.
 uint8_t attribute_at(uint8_t column, uint8_t row);
+// The hot key that speaks the colours under the cursor, also heard when the
+// cell reading meets a new attribute.
+uint16_t speak_attribute(uint16_t);
 
 uint8_t read_cell_char();
 uint16_t read_cell();
