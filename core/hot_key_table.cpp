@@ -4,6 +4,7 @@
 #include "review/line_reading.h"
 #include "review/positions.h"
 #include "review/reading_engine.h"
+#include "review/reading_units.h"
 #include "review/review_cursor.h"
 #include "speech/speech.h"
 #include "speech/speech_keys.h"

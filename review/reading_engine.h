@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "review/reading_units.h"
+#include "review/reading_scripts.h"
 #include "review/review_cursor.h"
 #include "speech/speech_state.h"  // engine_stop_request, engine_stall_count
 
@@ -29,11 +29,3 @@ uint16_t feed_key(uint16_t request);
 uint16_t cursor_settled();
 void start_pacing();
 
-uint16_t record_start(uint16_t);
-uint16_t return_to_start(uint16_t);
-uint16_t read_line_after_move(uint16_t);
-// The first steps of Backspace's and keypad 5's echo: each lets the key act
-// as the plain key would where the cursor cannot move.
-uint16_t backspace_unless_stuck(uint16_t);
-uint16_t here_unless_stuck(uint16_t);
-uint16_t back_up_one_mark(uint16_t);
