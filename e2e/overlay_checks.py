@@ -58,6 +58,17 @@ class Run:
         self.s.listener.wait_quiet(quiet=1.5, limit=20)
         return self.s.listener.received()[mark:]
 
+    def save_and_load(self, when=""):
+        """A configuration saved and loaded back from the disk menu, each
+        of its groups brought in; what went wrong."""
+        failed = []
+        for what, keys, done in (("save", ["d", "s", "Return", "c", "Return"], SAVED),
+                                 ("load", ["d", "l", "Return", "c", "y"], LOADED)):
+            got = self.heard(keys, pause=1.0)
+            if done not in got or FAILURE in got:
+                failed.append("%s%s: COM1 received %s" % (what, " " + when if when else "", dosbox_run.escape_bytes(got)))
+        return failed
+
     def rename(self, old, new):
         os.rename(os.path.join(self.dir, old), os.path.join(self.dir, new))
 
@@ -83,12 +94,7 @@ def check_xms(dosdir):
         if not got.startswith(INQUIRY):
             failed.append("inquiry with ORVO.COM gone: COM1 received %s" % dosbox_run.escape_bytes(got))
         r.heard(["Escape"])
-        got = r.heard(["d", "s", "Return", "c", "Return"], pause=1.0)
-        if SAVED not in got or FAILURE in got:
-            failed.append("save with ORVO.COM gone: COM1 received %s" % dosbox_run.escape_bytes(got))
-        got = r.heard(["d", "l", "Return", "c", "y"], pause=1.0)
-        if LOADED not in got or FAILURE in got:
-            failed.append("load with ORVO.COM gone: COM1 received %s" % dosbox_run.escape_bytes(got))
+        failed += r.save_and_load("with ORVO.COM gone")
         r.heard(["Escape"])
     finally:
         r.close()
@@ -105,12 +111,7 @@ def check_file(dosdir):
         if HELP not in got or FAILURE in got:
             failed.append("help: COM1 received %s" % dosbox_run.escape_bytes(got))
         r.heard(["Escape"])
-        got = r.heard(["d", "s", "Return", "c", "Return"], pause=1.0)
-        if SAVED not in got or FAILURE in got:
-            failed.append("save: COM1 received %s" % dosbox_run.escape_bytes(got))
-        got = r.heard(["d", "l", "Return", "c", "y"], pause=1.0)
-        if LOADED not in got or FAILURE in got:
-            failed.append("load: COM1 received %s" % dosbox_run.escape_bytes(got))
+        failed += r.save_and_load()
         r.rename("ORVO.COM", "ORVO.OLD")
         got = r.heard(["i"])
         if got != FAILURE:

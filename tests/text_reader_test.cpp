@@ -45,6 +45,19 @@ struct TextReaderTest : fixture::SandboxTest {
         if (!said.empty()) said.erase(said.begin());
         return said;
     }
+    // A key typed to the resident program under an application, and time
+    // for it to act.
+    void press(const std::string& key) {
+        m.key(key);
+        m.ticks(1);
+        m.run();
+    }
+    // The phrases heard, empty phrase ends left out.
+    std::vector<std::string> heard_phrases() {
+        std::vector<std::string> said = phrases(m.serial_output(0));
+        said.erase(std::remove(said.begin(), said.end(), std::string()), said.end());
+        return said;
+    }
     std::string first;
     std::string opened_name;
 };
@@ -185,11 +198,6 @@ TEST_F(TextReaderTest, HelpFromReviewModeAndFromTheHelpKey) {
     write("orvo.hlp", "\r\nHelp one. Help two.");
     std::vector<uint16_t> app_keys;
     m.start_application(sim::apps::key_reader(&app_keys));
-    auto press = [&](const std::string& key) {
-        m.key(key);
-        m.ticks(1);
-        m.run();
-    };
     press("shift+Return");
     m.clear_output();
     press("h");
@@ -197,9 +205,7 @@ TEST_F(TextReaderTest, HelpFromReviewModeAndFromTheHelpKey) {
     press("Escape");
     // The plain Right key also runs its echo hot key, whose empty phrase
     // end follows the sentence.
-    Phrases said = phrases(m.serial_output(0));
-    said.erase(std::remove(said.begin(), said.end(), std::string()), said.end());
-    EXPECT_EQ(said, (Phrases{"Help one. ", "Help two. ", " You are now in review mode. "}));
+    EXPECT_EQ(heard_phrases(), (Phrases{"Help one. ", "Help two. ", " You are now in review mode. "}));
     EXPECT_EQ(m.tones().size(), 1u);  // the reader's own
     press("Escape");
     EXPECT_EQ(m.tones().size(), 3u);  // review mode ended
@@ -220,17 +226,6 @@ TEST_F(TextReaderTest, TheHelpReadsAfreshAfterAnotherGroupHadTheArea) {
     write("orvo.hlp", "Help one. Help two. Help three.");
     std::vector<uint16_t> app_keys;
     m.start_application(sim::apps::key_reader(&app_keys));
-    auto press = [&](const std::string& key) {
-        m.key(key);
-        m.ticks(1);
-        m.run();
-    };
-    auto heard = [&] {
-        Phrases said = phrases(m.serial_output(0));
-        said.erase(std::remove(said.begin(), said.end(), std::string()), said.end());
-        m.clear_output();
-        return said;
-    };
     press("shift+Return");
     for (const char* key : {"h", "Right", "Right", "Escape"}) press(key);
     m.clear_output();
@@ -241,7 +236,8 @@ TEST_F(TextReaderTest, TheHelpReadsAfreshAfterAnotherGroupHadTheArea) {
     m.clear_output();
     press("h");
     press("Right");
-    EXPECT_EQ(heard(), (Phrases{"Help one. ", "Help two. "}));
+    EXPECT_EQ(heard_phrases(), (Phrases{"Help one. ", "Help two. "}));
+    m.clear_output();
     press("Escape");
     press("Escape");
     EXPECT_EQ(m.tones().size(), 2u);  // review mode ended
