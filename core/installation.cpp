@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "core/dos_flags.h"
 #include "core/keyboard_hook.h"
 #include "core/refusal_tones.h"
 #include "core/resident_control.h"

@@ -3,7 +3,6 @@
 #include "core/key_tables.h"
 #include "core/refusal_tones.h"
 #include "core/review_mode.h"
-#include "core/timer_hook.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
 #include "platform/overlay.h"
