@@ -1,8 +1,8 @@
 #include "core/bios_hooks.h"
 
-#include "core/installation.h"
 #include "core/timer_hook.h"
 #include "platform/bios_calls.h"
+#include "platform/saved_vectors.h"
 #include "review/reading_engine.h"
 #include "review/window_table.h"
 #include "speech/naming.h"

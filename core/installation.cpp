@@ -2,7 +2,9 @@
 
 #include <stdarg.h>
 
+#include "core/dos_flags.h"
 #include "core/keyboard_hook.h"
+#include "core/refusal_tones.h"
 #include "core/resident_control.h"
 #include "core/review_mode.h"
 #include "core/timer_hook.h"
@@ -124,19 +126,6 @@ START_ONLY uint8_t serial_settings(int argc, char** argv, char* message, size_t 
     format_text(message, size, START_TEXT("parity = %x, stop = %x, wordlength = %x\n"), parity, stop, word);
     return (uint8_t)(entry->code * 32 + parity * 8 + stop * 4 + word);
 }
-
-}  // namespace
-
-START_ONLY void refusal_tones() {
-    beep_length = 5;
-    for (int32_t pitch = 15; pitch <= 60; pitch *= 2) {
-        beep_pitch = pitch;
-        tone();
-        spin((uint32_t)system_speed * 150);
-    }
-}
-
-namespace {
 
 // The message as plain text (the bell dropped, line ends as blanks, a CR to
 // end the phrase) on the refusal's port. A time-out makes the port quiet, so

@@ -19,8 +19,5 @@ extern uint16_t stack_reserve;
 int start_program(int argc, char** argv);
 void measure_system_speed();
 uint8_t parse_serial_arguments(int argc, char** argv);
-// A falling run of three tones, each longer than any Orvo sounds in use:
-// how a start that does not stay resident is heard.
-void refusal_tones();
 [[noreturn]] void install_resident();
 uint16_t finish_installation();

@@ -1,7 +1,7 @@
 #include "core/keyboard_hook.h"
 
-#include "core/installation.h"
 #include "platform/bios_calls.h"
+#include "platform/saved_vectors.h"
 #include "review/reading_engine.h"
 #include "speech/speech.h"
 #include "speech/speech_keys.h"

@@ -1,12 +1,12 @@
 #include "core/resident_control.h"
 
-#include "core/installation.h"
 #include "core/key_tables.h"
+#include "core/refusal_tones.h"
 #include "core/review_mode.h"
-#include "core/timer_hook.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
 #include "platform/overlay.h"
+#include "platform/saved_vectors.h"
 #include "platform/text.h"
 
 // Another start finds this text at the same offset of the resident copy's

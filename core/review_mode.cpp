@@ -1,13 +1,15 @@
 #include "core/review_mode.h"
 
-#include "core/installation.h"
+#include "core/dos_flags.h"
 #include "core/key_tables.h"
-#include "core/timer_hook.h"
 #include "platform/bios_calls.h"
 #include "platform/dos_calls.h"
+#include "platform/saved_vectors.h"
 #include "review/review_cursor.h"
 #include "speech/beeper.h"
 
+RESIDENT uint16_t review_request = 0;
+RESIDENT uint16_t suspended = 0;
 RESIDENT uint16_t leave_request = 0;
 RESIDENT uint16_t own_psp = 0;
 RESIDENT uint16_t psp_location_count = 0;

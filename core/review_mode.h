@@ -6,6 +6,12 @@
 #include "platform/platform.h"
 #include "platform/shared_state.h"  // review_loop_depth and the loop's other shared state
 
+// Review mode asked for: the tick or the DOS idle call enters it when DOS
+// allows.
+extern uint16_t review_request;
+// Set by the wait command (or a quit that cannot unhook): neither review
+// mode nor the background task starts until a restart.
+extern uint16_t suspended;
 extern uint16_t leave_request;
 extern uint16_t own_psp;
 extern uint16_t psp_location_count;

@@ -2,10 +2,10 @@
 
 #include <stddef.h>
 
-#include "core/installation.h"
-#include "core/keyboard_hook.h"
+#include "core/dos_flags.h"
 #include "core/review_mode.h"
 #include "platform/bios_calls.h"
+#include "platform/saved_vectors.h"
 #include "review/reading_engine.h"
 #include "speech/speech_state.h"
 #include "windows/monitor.h"
@@ -13,17 +13,9 @@
 
 RESIDENT uint16_t tick_busy = 0;
 RESIDENT uint16_t installation_done = 0;
-RESIDENT uint16_t suspended = 0;
-RESIDENT uint16_t review_request = 0;
 RESIDENT uint16_t drive_busy = 0;
-RESIDENT FarPtr indos_flag = {0, 0};
-RESIDENT FarPtr critical_error_flag = {0, 0};
 RESIDENT void (*background_task)() = nullptr;
 RESIDENT uint16_t task_depth = 0;
-
-bool dos_in_critical_error() {
-    return !is_null(critical_error_flag) && peek8(critical_error_flag.segment, critical_error_flag.offset) != 0;
-}
 
 namespace {
 

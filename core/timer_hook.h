@@ -10,14 +10,7 @@
 
 extern uint16_t tick_busy;
 extern uint16_t installation_done;
-extern uint16_t suspended;
-extern uint16_t review_request;
 extern uint16_t drive_busy;
-extern FarPtr indos_flag;
-// DOS's critical-error byte, or null where DOS gives no sure address of it.
-extern FarPtr critical_error_flag;
-// True while DOS runs its critical-error handler ("Abort, Retry, Fail?").
-bool dos_in_critical_error();
 // Called at a tick on the tick's own stack with interrupts off, so it
 // decides cheaply whether the tick has work; the work itself goes through
 // run_background_work.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/dos_flags.h"
+#include "core/review_mode.h"
 #include "core/timer_hook.h"
 #include "platform/bios_calls.h"
 #include "platform/sim/machine.h"
