@@ -1,0 +1,7 @@
+// The dialog that changes the tones' length, pitch and separation.
+#pragma once
+
+#include <stdint.h>
+
+uint16_t beep_settings(uint16_t);
+void adjust_beep(int32_t& setting, bool inverted);
