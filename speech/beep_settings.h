@@ -1,4 +1,5 @@
-// The dialog that changes the tones' length, pitch and separation.
+// The dialog that changes the tones' length, pitch and separation. It is
+// brought in with the dialogs: resident code reaches it through its gate.
 #pragma once
 
 #include <stdint.h>
