@@ -5,7 +5,6 @@
 #include "platform/saved_vectors.h"
 #include "review/reading_engine.h"
 #include "review/window_table.h"
-#include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "windows/monitor.h"

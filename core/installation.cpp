@@ -18,6 +18,7 @@
 #include "speech/port_driver.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
+#include "speech/synth_start.h"
 #include "windows/monitor.h"
 #include "windows/new_text.h"
 

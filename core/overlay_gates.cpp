@@ -5,7 +5,7 @@
 #include "files/text_reader.h"
 #include "review/line_reading.h"
 #include "review/positions.h"
-#include "speech/beeper.h"
+#include "speech/beep_settings.h"
 #include "speech/brought_in.h"
 #include "windows/colours.h"
 #include "windows/monitor.h"

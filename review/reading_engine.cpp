@@ -6,7 +6,6 @@
 #include "review/line_reading.h"
 #include "review/window_table.h"
 #include "speech/beeper.h"
-#include "speech/naming.h"
 #include "speech/port_driver.h"
 #include "speech/speech.h"
 #include "speech/speech_keys.h"

@@ -7,7 +7,6 @@
 #include "review/review_cursor.h"
 #include "review/window_table.h"
 #include "speech/beeper.h"
-#include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 

@@ -4,7 +4,6 @@
 #include "platform/shared_state.h"
 #include "review/attribute_speech.h"
 #include "review/window_table.h"
-#include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 

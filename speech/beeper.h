@@ -22,5 +22,3 @@ extern uint8_t tones_busy;
 
 void tone();
 void tones(uint16_t count);
-uint16_t beep_settings(uint16_t);
-void adjust_beep(int32_t& setting, bool inverted);

@@ -1,12 +1,5 @@
 #include "speech/naming.h"
 
-#include <stddef.h>
-
-#include "speech/port_driver.h"
-#include "speech/speech.h"
-#include "speech/speech_state.h"
-#include "speech/synth_definition.h"
-
 namespace {
 
 // Names are stored without the blanks they are said between (find_name puts
@@ -211,80 +204,4 @@ const char* find_name(NameList list, uint8_t code, char (&room)[name_room]) {
         return mark == ' ' ? nullptr : said(room, nth_text(rule_prefixes, rule.prefix), mark);
     }
     return nullptr;
-}
-
-namespace {
-
-// The capital voice switched on or off where it is not so already; the
-// switch itself is never marked.
-void set_caps_voice(uint16_t on) {
-    if (caps_voice_on == on) return;
-    uint16_t saved = caps_marking;
-    caps_marking = 0;
-    const auto& definition = current_definition();
-    static_assert(sizeof definition.caps_on_text == sizeof definition.caps_off_text, "the two switches alike");
-    send_whole_n(on ? definition.caps_on_text : definition.caps_off_text, sizeof definition.caps_on_text);
-    caps_voice_on = on;
-    caps_marking = saved;
-}
-
-}  // namespace
-
-void caps_on() { set_caps_voice(1); }
-void caps_off() { set_caps_voice(0); }
-
-namespace {
-
-// The word or name said for c in place of c, or null; kept apart so that a
-// character without either mode goes the short way.
-__attribute__((noinline)) const char* spoken_name(uint8_t c, char (&room)[name_room]) {
-    const char* text = nullptr;
-    if (phonetic_mode) text = find_name(phonetic_names, (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c, room);
-    if (!text && punctuation_names && (c != ' ' || name_spaces)) text = find_name(character_names, c, room);
-    return text;
-}
-
-}  // namespace
-
-uint16_t speak_char(uint16_t word) {
-    if (cell_speech_muted) return 0;
-    uint8_t c = (uint8_t)word;
-
-    // Built in this call's own storage: a call nested from an interrupt must
-    // not change the text an interrupted call is still sending.
-    char own[name_room];
-    const char* text = nullptr;
-    if (translate_chars && (phonetic_mode | punctuation_names)) text = spoken_name(c, own);
-
-    if (!text) {
-        own[0] = (char)c;
-        own[1] = own[2] = '\0';
-        if (letter_by_letter) {
-            if (c == 'A')
-                text = " Aigh ";
-            else if (c == 'a')
-                text = " aigh ";
-            else
-                own[1] = ' ';
-        }
-        if (!text) text = own;
-    }
-
-    SynthPath path = synth_path();
-    for (const char* p = text; *p; p++) {
-        uint8_t byte = (uint8_t)*p;
-        if (!caps_voice_on && caps_marking && translate_chars && byte >= 'A' && byte <= 'Z') caps_on();
-        if (path) path(byte);
-    }
-    if (caps_voice_on && caps_marking && translate_chars && is_separator(c)) caps_off();
-    return 1;
-}
-
-uint16_t speak_key_name(uint8_t scan_code) {
-    char room[name_room];
-    const char* name = find_name(key_names, scan_code, room);
-    if (!name) return 0;
-    send_raw(name);
-    end_phrase();
-    return 1;
 }

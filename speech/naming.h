@@ -1,5 +1,4 @@
-// Character, key and punctuation naming, and the one place a character
-// becomes speech.
+// Character, key and punctuation names.
 #pragma once
 
 #include <stdint.h>
@@ -15,11 +14,3 @@ enum : uint8_t { name_room = 24 };
 // The name of code in the list, in room, or null (code 0, or no name). The
 // phonetic words are for the small letters.
 const char* find_name(NameList list, uint8_t code, char (&room)[name_room]);
-
-uint16_t speak_char(uint16_t word);
-// The echo of an extended key (character code 0): its name from key_names,
-// sent raw and ended as a phrase. Returns 0, saying nothing, for a scan code
-// without a name.
-uint16_t speak_key_name(uint8_t scan_code);
-void caps_on();
-void caps_off();

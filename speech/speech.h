@@ -5,6 +5,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The one place a character becomes speech.
+uint16_t speak_char(uint16_t word);
+// The echo of an extended key (character code 0): its name from key_names,
+// sent raw and ended as a phrase. Returns 0, saying nothing, for a scan code
+// without a name.
+uint16_t speak_key_name(uint8_t scan_code);
+void caps_on();
+void caps_off();
+
 // A formatted message is at most this many characters less one.
 enum : uint16_t { speak_format_limit = 256 };
 

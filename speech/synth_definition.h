@@ -55,5 +55,3 @@ SynthDefinition& current_definition();
 // synthesizer sets in place of the definition's default when the
 // definition's range holds it; rate_unknown when there is none.
 extern uint16_t configured_rate;
-
-void start_synthesizer();

@@ -10,6 +10,7 @@
 
 #include "files/config_file.h"
 #include "platform/sim/machine.h"
+#include "speech/beep_settings.h"
 #include "speech/beeper.h"
 #include "speech/port_driver.h"
 #include "speech/speech_state.h"

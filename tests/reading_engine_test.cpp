@@ -11,6 +11,7 @@
 #include "review/reading_units.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
+#include "speech/synth_start.h"
 
 namespace {
 

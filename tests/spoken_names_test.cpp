@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "speech/naming.h"
+#include "speech/speech.h"
 #include "speech/speech_state.h"
 #include "tests/resident_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "speech/speech_keys.h"
 #include "speech/speech_state.h"
 #include "speech/synth_definition.h"
+#include "speech/synth_start.h"
 #include "tests/resident_fixture.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "review/reading_engine.h"
 #include "review/window_table.h"
 #include "speech/beeper.h"
-#include "speech/naming.h"
 #include "speech/speech.h"
 #include "speech/speech_state.h"
 
