@@ -19,11 +19,12 @@ if(TARGET orvo-sim)
 endif()
 
 # The resident folders stack one way (platform, speech, review, windows,
-# files, core) and never use the host tools; the check names any include
-# that goes up, and is shown to on a small tree of its own.
+# files, core) and never use the host tools, and the files of a folder stack
+# one way too; the check names any include that goes up and any files that
+# include each other, and is shown to on a small tree of its own.
 add_test(NAME folder_order COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_SOURCE_DIR})
 add_test(NAME folder_order_check_names_an_upward_include
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_SOURCE_DIR}/tools/check_layers_selftest)
 set_tests_properties(folder_order_check_names_an_upward_include PROPERTIES
-  PASS_REGULAR_EXPRESSION "speech/up.cpp:2: includes \"core/flags.h\": speech/ is below core/[^\n]*\nreview/host.cpp:2: includes \"platform/sim/machine.h\"[^\n]*host file[^\n]*\n2 include\\(s\\)"
+  PASS_REGULAR_EXPRESSION "speech/up.cpp:2: includes \"core/flags.h\": speech/ is below core/[^\n]*\nreview/host.cpp:2: includes \"platform/sim/machine.h\"[^\n]*host file[^\n]*\nfiles/: files/ring, files/turn include each other\n2 include\\(s\\)[^\n]*\n1 circle"
   FAIL_REGULAR_EXPRESSION "windows/ok.cpp")
