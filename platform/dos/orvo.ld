@@ -40,7 +40,8 @@ SECTIONS
     __image_end = .;
     .bss (NOLOAD) : {
         __bss_start = .;
-        *(.bss .bss.*)
+        /* Largest alignment first: no padding between small variables. */
+        *(SORT_BY_ALIGNMENT(.bss) SORT_BY_ALIGNMENT(.bss.*))
         *(COMMON)
         . = ALIGN(2);
     }
