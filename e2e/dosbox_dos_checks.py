@@ -139,13 +139,18 @@ def guard_run(dosdir, log):
         o.close()
 
 
+def report_fields(report, skip=1):
+    """The name=value fields of a report line, after its first words."""
+    return dict(f.split("=", 1) for f in (report or "").split()[skip:] if "=" in f)
+
+
 def check_guard(dosdir, runs):
     log = tempfile.TemporaryFile(mode="w+")
     failures = 0
     for n in range(runs):
         report = driven(guard_run, dosdir, log, label="run %d: " % (n + 1))
         print("run %d: GUARD.TXT: %s" % (n + 1, report))
-        fields = dict(f.split("=", 1) for f in (report or "").split()[2:] if "=" in f)
+        fields = report_fields(report, 2)
         if not report or not report.startswith("guard intact"):
             print("FAIL: the memory past ORVO's block changed (or GUARD did not report)")
             failures += 1
@@ -345,11 +350,12 @@ def flags_run(dosdir, log):
         o.close()
 
 
+
 def check_flags(dosdir):
     log = tempfile.TemporaryFile(mode="w+")
     report = driven(flags_run, dosdir, log)
     print("FLAGS.TXT: %s" % report)
-    fields = dict(f.split("=", 1) for f in (report or "").split()[1:] if "=" in f)
+    fields = report_fields(report)
     if not report or int(fields.get("rounds", "0")) == 0 or int(fields.get("ticks", "0")) < 100:
         print("FAIL: the flag rounds did not run")
         return 1
@@ -377,7 +383,7 @@ def nesting_run(dosdir, log):
 def check_nesting(dosdir):
     report = driven(nesting_run, dosdir, tempfile.TemporaryFile(mode="w+"))
     print("NEST.TXT: %s" % report)
-    fields = dict(f.split("=", 1) for f in (report or "").split()[1:] if "=" in f)
+    fields = report_fields(report)
     if fields.get("answered") != "1" or int(fields.get("watched", "0")) < 64:
         # Without NEST's answer over ORVO's frames the run proved nothing.
         print("FAIL: NEST did not answer through ORVO's disk entry, or watched too little")
